@@ -1,0 +1,26 @@
+# Warnings and sanitizers live in INTERFACE targets that every module links,
+# so one switch changes the whole tree.
+add_library(quenvaro_warnings INTERFACE)
+target_compile_options(quenvaro_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
+  -Wold-style-cast -Woverloaded-virtual)
+option(QUENVARO_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(QUENVARO_WARNINGS_AS_ERRORS)
+  target_compile_options(quenvaro_warnings INTERFACE -Werror)
+endif()
+
+set(QUENVARO_SANITIZER "" CACHE STRING "Sanitizer build: empty, 'thread' or 'address' (address also enables undefined)")
+add_library(quenvaro_sanitizers INTERFACE)
+if(QUENVARO_SANITIZER STREQUAL "thread")
+  target_compile_options(quenvaro_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(quenvaro_sanitizers INTERFACE -fsanitize=thread)
+elseif(QUENVARO_SANITIZER STREQUAL "address")
+  target_compile_options(quenvaro_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(quenvaro_sanitizers INTERFACE -fsanitize=address,undefined)
+elseif(NOT QUENVARO_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "QUENVARO_SANITIZER must be empty, 'thread' or 'address' (thread and address cannot be combined)")
+endif()
+
+add_library(quenvaro_options INTERFACE)
+target_link_libraries(quenvaro_options INTERFACE quenvaro_warnings quenvaro_sanitizers)

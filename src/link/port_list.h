@@ -1,0 +1,31 @@
+// Which serial ports are present, by device name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quenvaro {
+
+// Real serial devices (from /sys/class/tty), then ports published by the
+// simulated hand (see published_ports_dir), each group in natural order.
+std::vector<std::string> list_ports();
+
+// Serial devices found under a sysfs tty class directory, as "/dev/<name>":
+// only entries with a device behind them, and no 8250 placeholders without a
+// UART. Parameterised for tests.
+std::vector<std::string> list_sysfs_ports(const std::filesystem::path& sys_class_tty);
+
+// The per-user directory where simulated boards publish their ports:
+// $XDG_RUNTIME_DIR/quenvaro-ports, else /tmp/quenvaro-ports-<uid>.
+std::filesystem::path published_ports_dir();
+
+// Links in dir that point to a live pseudo-terminal (/dev/pts/N, a character
+// device), by the link's path. The directory is ignored unless it belongs to
+// this user and is writable by nobody else.
+std::vector<std::string> list_published_ports(const std::filesystem::path& dir);
+
+// "ttyUSB2" before "ttyUSB10": digit runs compare by value.
+bool natural_less(const std::string& a, const std::string& b);
+
+}  // namespace quenvaro

@@ -1,0 +1,61 @@
+// What the link needs of a serial port, kept small so that an implementation
+// for another platform can sit beside the POSIX one.
+//
+// Threads: a port is opened and closed on one thread and read and written on
+// another, always under the caller's own lock; only is_open() may be asked
+// concurrently with the other calls.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "protocol/protocol.h"
+
+namespace quenvaro {
+
+// The one failure of the port layer: what went wrong, on which port, and
+// what helps where that is known.
+class SerialError : public std::runtime_error {
+ public:
+  SerialError(std::string port, const std::string& message)
+      : std::runtime_error(message), port_(std::move(port)) {}
+  const std::string& port() const { return port_; }
+
+ private:
+  std::string port_;
+};
+
+struct PortSettings {
+  int baud = 115200;
+  std::chrono::milliseconds read_timeout{100};
+  // A write that cannot complete within this time fails rather than hang the
+  // worker (a board that stopped reading, a wedged adapter).
+  std::chrono::milliseconds write_timeout{500};
+};
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  // Number of received bytes waiting to be read. Throws SerialError.
+  virtual std::size_t bytes_waiting() = 0;
+  // Up to max bytes: what is waiting, or what arrives within the read
+  // timeout; may be empty. Throws SerialError.
+  virtual Bytes read(std::size_t max) = 0;
+  // All of the bytes, or SerialError. Partial writes are continued.
+  virtual void write(ByteView bytes) = 0;
+  // Idempotent; calls after close() throw SerialError ("port is closed").
+  virtual void close() = 0;
+  // Safe to call from any thread at any time.
+  virtual bool is_open() const = 0;
+  virtual const std::string& name() const = 0;
+};
+
+using PortOpener =
+    std::function<std::unique_ptr<SerialPort>(const std::string& name, const PortSettings&)>;
+
+}  // namespace quenvaro
