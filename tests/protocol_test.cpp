@@ -1,1 +1,92 @@
-// in progress
+#include "protocol/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace quenvaro {
+namespace {
+
+struct WorkedFrame {
+  const char* command;
+  Bytes payload;
+  const char* frame_hex;
+  friend void PrintTo(const WorkedFrame& c, std::ostream* os) { *os << c.frame_hex; }
+};
+
+class WorkedFrames : public ::testing::TestWithParam<WorkedFrame> {};
+
+TEST_P(WorkedFrames, BuildsTheFrameByteForByte) {
+  const WorkedFrame& c = GetParam();
+  const Bytes frame = build_frame(CMD.at(c.command), c.payload);
+  EXPECT_EQ(hex_bytes(frame), c.frame_hex);
+  EXPECT_EQ(frame.size(), c.payload.size() + 4);
+  EXPECT_EQ(frame.back(), checksum(CMD.at(c.command), c.payload));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocol, WorkedFrames,
+    ::testing::Values(
+        WorkedFrame{"nop", {}, "AA 00 00 00"}, WorkedFrame{"rock", {}, "AA 01 00 01"},
+        WorkedFrame{"index", {}, "AA 0C 00 0C"}, WorkedFrame{"stop", {}, "AA FF 00 FF"},
+        WorkedFrame{"set_side", {1}, "AA F1 01 01 F1"},
+        WorkedFrame{"set_side", {2}, "AA F1 01 02 F2"},
+        // Eight equal angles cancel out: the checksum is F0 ^ 08.
+        WorkedFrame{"direct", Bytes(8, 90), "AA F0 08 5A 5A 5A 5A 5A 5A 5A 5A F8"},
+        WorkedFrame{"direct", {90, 90, 130, 70, 90, 90, 90, 90},
+                    "AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"},
+        // A payload byte equal to a header is not escaped.
+        WorkedFrame{"direct", {170, 187, 90, 90, 90, 90, 90, 90},
+                    "AA F0 08 AA BB 5A 5A 5A 5A 5A 5A E9"}));
+
+TEST(Protocol, CommandTableHasEveryCommandAndNoId11) {
+  EXPECT_EQ(CMD.size(), 16u);
+  EXPECT_EQ(CMD.at("thumbs_up"), 0x04);
+  EXPECT_EQ(CMD.at("pinch"), 0x0A);
+  EXPECT_EQ(CMD.at("repeat"), 0xFE);
+  EXPECT_FALSE(is_known_command(0x0B));
+  EXPECT_TRUE(is_known_command(0xF1));
+  EXPECT_THROW(command_id("wave"), std::out_of_range);
+}
+
+TEST(Protocol, PayloadLimitIs255Bytes) {
+  EXPECT_EQ(build_frame(0xF0, Bytes(255, 1)).size(), 259u);
+  try {
+    build_frame(0xF0, Bytes(256, 1));
+    FAIL() << "a 256-byte payload must be refused";
+  } catch (const std::length_error& e) {
+    EXPECT_NE(std::string(e.what()).find("256"), std::string::npos) << e.what();
+  }
+}
+
+struct WorkedResponse {
+  Bytes bytes;
+  bool valid;
+  const char* status;
+  friend void PrintTo(const WorkedResponse& c, std::ostream* os) { *os << hex_bytes(c.bytes); }
+};
+
+class WorkedResponses : public ::testing::TestWithParam<WorkedResponse> {};
+
+TEST_P(WorkedResponses, ChecksAndNamesTheStatus) {
+  const WorkedResponse& c = GetParam();
+  EXPECT_EQ(response_valid(c.bytes), c.valid) << hex_bytes(c.bytes);
+  if (c.bytes.size() >= 3) {
+    EXPECT_EQ(status_name(c.bytes[2]), c.status);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocol, WorkedResponses,
+                         ::testing::Values(WorkedResponse{{0xBB, 0x01, 0x00, 0x01}, true, "OK"},
+                                           WorkedResponse{{0xBB, 0xF0, 0x10, 0xE0}, true, "完成"},
+                                           WorkedResponse{{0xBB, 0x01, 0x00, 0x02}, false, "OK"},
+                                           WorkedResponse{{0xBB, 0x0C, 0x20, 0x2C}, true, "0x20"},
+                                           WorkedResponse{{0xBB, 0x01, 0x01, 0x00}, true, "无效命令"},
+                                           WorkedResponse{{0xBB, 0x01, 0x02, 0x03}, true, "参数错误"},
+                                           WorkedResponse{{0xBB, 0x01, 0x03, 0x02}, true, "忙"},
+                                           WorkedResponse{{0xBB, 0x01, 0x04, 0x05}, true, "0x04"},
+                                           WorkedResponse{{0xBB, 0x01, 0xFF, 0xFE}, true, "0xFF"},
+                                           WorkedResponse{{0xBB, 0x01, 0x00}, false, "OK"}));
+
+}  // namespace
+}  // namespace quenvaro

@@ -1,1 +1,177 @@
-// in progress
+#include "link/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quenvaro {
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+std::string group_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  const group* g = ::getgrgid(st.st_gid);
+  return g ? g->gr_name : std::to_string(st.st_gid);
+}
+
+int poll_for(int fd, short events, milliseconds timeout) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    const int n = ::poll(&p, 1, static_cast<int>(timeout.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n;
+    return p.revents;
+  }
+}
+
+speed_t speed_of(int baud) {
+  switch (baud) {
+    case 9600: return B9600;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    default: return B0;
+  }
+}
+
+// Exclusive access and raw 8N1 without flow control; returns 0 or the errno.
+int take_and_configure(int fd, int baud) {
+  // flock also holds against root, whom TIOCEXCL does not stop.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
+  termios tio{};
+  if (::tcgetattr(fd, &tio) != 0) return errno;
+  ::cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  const speed_t speed = speed_of(baud);
+  if (speed == B0) return EINVAL;
+  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return errno;
+  if (::tcsetattr(fd, TCSANOW, &tio) != 0) return errno;
+  if (::ioctl(fd, TIOCEXCL) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+std::string describe_open_failure(const std::string& name, int err) {
+  std::string message = "could not open " + name + ": ";
+  switch (err) {
+    case EACCES:
+    case EPERM: {
+      const std::string group = group_of(name);
+      message += std::strerror(err);
+      message += " (the device belongs to group '" + (group.empty() ? "dialout" : group) +
+                 "'; add your user to it with 'sudo usermod -aG " +
+                 (group.empty() ? "dialout" : group) + " $USER', then log in again)";
+      return message;
+    }
+    case EBUSY:
+    case EWOULDBLOCK:
+      return message + std::strerror(EBUSY) + " (another program is using this port)";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return message + std::strerror(err) +
+             " (the device is not present; it may have been unplugged since the port list was "
+             "refreshed)";
+    case ENOTTY:
+      return message + "not a serial port";
+    default:
+      return message + std::strerror(err);
+  }
+}
+
+PosixSerialPort::PosixSerialPort(std::string name, const PortSettings& settings)
+    : name_(std::move(name)), settings_(settings) {
+  const int fd = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw SerialError(name_, describe_open_failure(name_, errno));
+  if (const int err = take_and_configure(fd, settings_.baud); err != 0) {
+    ::close(fd);  // releases the flock, if it was taken
+    throw SerialError(name_, describe_open_failure(name_, err));
+  }
+  fd_ = fd;
+}
+
+PosixSerialPort::~PosixSerialPort() { close(); }
+
+void PosixSerialPort::close() {
+  const int fd = fd_.exchange(-1);
+  if (fd >= 0) ::close(fd);  // the flock and TIOCEXCL go with the descriptor
+}
+
+int PosixSerialPort::checked_fd() const {
+  const int fd = fd_.load();
+  if (fd < 0) throw SerialError(name_, name_ + ": port is closed");
+  return fd;
+}
+
+void PosixSerialPort::fail(const std::string& what, int err) const {
+  std::string message = "could not " + what + " " + name_ + ": " + std::strerror(err);
+  if (err == EIO || err == ENXIO || err == ENODEV) message += " (the device may have been unplugged)";
+  throw SerialError(name_, message);
+}
+
+std::size_t PosixSerialPort::bytes_waiting() {
+  int waiting = 0;
+  if (::ioctl(checked_fd(), FIONREAD, &waiting) != 0) fail("query", errno);
+  return waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
+}
+
+Bytes PosixSerialPort::read(std::size_t max) {
+  const int fd = checked_fd();
+  Bytes out;
+  if (max == 0) return out;
+  const int ready = poll_for(fd, POLLIN, settings_.read_timeout);
+  if (ready < 0) fail("read from", errno);
+  if (ready == 0) return out;
+  out.resize(max);
+  const ssize_t n = ::read(fd, out.data(), max);
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EINTR) return {};
+    fail("read from", errno);
+  }
+  if (n == 0) fail("read from", EIO);  // end of file: the other side went away
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+void PosixSerialPort::write(ByteView bytes) {
+  const int fd = checked_fd();
+  const auto deadline = steady_clock::now() + settings_.write_timeout;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) fail("write to", errno);
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0 || poll_for(fd, POLLOUT, left) <= 0) {
+      throw SerialError(name_, "could not write to " + name_ +
+                                   ": timed out (the device does not take data)");
+    }
+  }
+}
+
+std::unique_ptr<SerialPort> open_posix_port(const std::string& name, const PortSettings& settings) {
+  return std::make_unique<PosixSerialPort>(name, settings);
+}
+
+}  // namespace quenvaro

@@ -33,6 +33,10 @@ class PosixSerialPort final : public SerialPort {
   std::atomic<int> fd_{-1};
 };
 
+// The message of a failed open: the port, the system's reason and what helps
+// (the owning group for permissions, another program for busy, unplugged).
+std::string describe_open_failure(const std::string& name, int err);
+
 // The default PortOpener.
 std::unique_ptr<SerialPort> open_posix_port(const std::string& name, const PortSettings& settings);
 
