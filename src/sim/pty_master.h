@@ -1,0 +1,37 @@
+// The board's end of a pseudo-terminal pair, in raw mode.
+//
+// The slave side (/dev/pts/N) is what the console opens as its serial port.
+// We hold the slave open ourselves so that the master never sees a hang-up
+// while no console is connected. Failures throw std::runtime_error carrying
+// the system's reason. Not thread-safe.
+#pragma once
+
+#include <string>
+
+#include "protocol/protocol.h"
+
+namespace quenvaro::sim {
+
+class PtyMaster {
+ public:
+  PtyMaster();
+  ~PtyMaster();
+  PtyMaster(const PtyMaster&) = delete;
+  PtyMaster& operator=(const PtyMaster&) = delete;
+
+  int fd() const { return master_; }  // non-blocking; poll it for input
+  const std::string& slave_path() const { return slave_path_; }
+
+  // Everything waiting to be read; empty when nothing is. Never blocks.
+  Bytes read_available();
+  // Writes what the line takes now and returns how many bytes that was
+  // (0 when the console's side is full). Never blocks.
+  std::size_t write_some(ByteView bytes);
+
+ private:
+  int master_ = -1;
+  int slave_keepalive_ = -1;
+  std::string slave_path_;
+};
+
+}  // namespace quenvaro::sim

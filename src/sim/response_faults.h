@@ -1,0 +1,80 @@
+// Line faults applied to the controller's responses, and the queue of timed
+// writes that puts them on the line.
+//
+// Each response draws five chances in a fixed order (drop, noise, corrupt,
+// split, delay), whatever the settings, so one seed gives one sequence of
+// faults for any mix of settings. Plain C++, not thread-safe.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "protocol/protocol.h"
+
+namespace quenvaro::sim {
+
+struct FaultSettings {
+  // Chance per response, 0 (never) to 1 (always).
+  double noise = 0;    // 1 to 4 stray bytes (never 0xBB) ahead of the response
+  double split = 0;    // sent in two pieces, split_gap apart
+  double corrupt = 0;  // check byte altered
+  double drop = 0;     // not sent at all
+  double delay = 0;    // sent delay_by late
+  std::chrono::milliseconds split_gap{40};
+  std::chrono::milliseconds delay_by{300};
+};
+
+struct FaultsApplied {
+  bool noise = false;
+  bool split = false;
+  bool corrupt = false;
+  bool drop = false;
+  bool delay = false;
+};
+
+struct Piece {
+  std::chrono::milliseconds after{0};  // from the moment the response is due
+  Bytes bytes;
+};
+
+struct Delivery {
+  std::vector<Piece> pieces;  // empty when dropped
+  FaultsApplied applied;
+};
+
+class FaultScheduler {
+ public:
+  explicit FaultScheduler(std::uint32_t seed) : rng_(seed) {}
+  Delivery plan(const Bytes& response, const FaultSettings& settings);
+
+ private:
+  bool chance(double p);
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(rng_() % n); }
+
+  std::mt19937 rng_;
+};
+
+// Writes due at given times. A write never overtakes one queued before it,
+// as on a real line: a late response holds back those behind it.
+class Outbox {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  void push(TimePoint due, Bytes bytes);
+  // All bytes whose time has come, in order; empty when none.
+  Bytes take_due(TimePoint now);
+  bool empty() const { return queue_.empty(); }
+
+ private:
+  struct Entry {
+    TimePoint due;
+    Bytes bytes;
+  };
+  std::deque<Entry> queue_;
+};
+
+}  // namespace quenvaro::sim

@@ -1,0 +1,101 @@
+#include "sim/sim_host.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "link/port_list.h"
+
+namespace quenvaro::sim {
+
+namespace {
+// The console's side of a pty holds a few KiB; a board nobody listens to
+// should not grow without bound.
+constexpr std::size_t MAX_UNSENT = 64 * 1024;
+
+const char* suffix(ParsedFrame::Kind kind) {
+  switch (kind) {
+    case ParsedFrame::Kind::Good: return "";
+    case ParsedFrame::Kind::BadChecksum: return "  bad-checksum";
+    case ParsedFrame::Kind::Abandoned: return "  incomplete";
+  }
+  return "";
+}
+}  // namespace
+
+SimHost::SimHost(const SimOptions& options)
+    : sim_(options.seed, Simulator::Clock::now()), verbose_(options.verbose) {
+  published_.emplace(published_ports_dir(), "hand-sim-" + std::to_string(::getpid()), pty_.slave_path());
+  if (!options.record.empty()) {
+    record_ = std::fopen(options.record.c_str(), "a");
+    if (record_ == nullptr) {
+      throw std::runtime_error("cannot open the record file " + options.record + ": " + std::strerror(errno));
+    }
+  }
+  sim_.set_faults(options.faults);
+  sim_.on_frame([this](const ParsedFrame& f) { record(f); });
+  sim_.on_response([this](const SentResponse& r) {
+    last_response_ = r;
+    log_response(r);
+  });
+}
+
+SimHost::~SimHost() {
+  if (record_ != nullptr) std::fclose(record_);
+}
+
+void SimHost::pump_input(TimePoint now) {
+  const Bytes in = pty_.read_available();
+  sim_.receive(in, now);
+  flush_output();
+}
+
+void SimHost::tick(TimePoint now) {
+  sim_.advance(now);
+  Bytes due = sim_.take_output(now);
+  unsent_.insert(unsent_.end(), due.begin(), due.end());
+  flush_output();
+}
+
+void SimHost::flush_output() {
+  if (unsent_.empty()) return;
+  const std::size_t n = pty_.write_some(unsent_);
+  unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<std::ptrdiff_t>(n));
+  if (unsent_.size() > MAX_UNSENT) unsent_.clear();
+}
+
+void SimHost::record(const ParsedFrame& frame) {
+  last_frame_ = frame;
+  const std::string line = hex_bytes(frame.raw) + suffix(frame.kind);
+  if (record_ != nullptr) {
+    std::fprintf(record_, "%s\n", line.c_str());
+    std::fflush(record_);  // tests read the file while we run
+  }
+  if (verbose_) std::fprintf(stderr, "<- %s (%s)\n", line.c_str(), command_name(frame.id).c_str());
+}
+
+void SimHost::log_response(const SentResponse& sent) const {
+  if (!verbose_) return;
+  const std::string faults = describe(sent.faults);
+  std::fprintf(stderr, "-> %s %s%s%s\n", hex_bytes(sent.response).c_str(),
+               status_name(sent.response[2]).c_str(), faults.empty() ? "" : " ", faults.c_str());
+}
+
+std::string describe(const FaultsApplied& faults) {
+  if (faults.drop) return "+drop";
+  std::string out;
+  auto add = [&out](bool on, const char* name) {
+    if (!on) return;
+    if (!out.empty()) out += ' ';
+    out += name;
+  };
+  add(faults.noise, "+noise");
+  add(faults.split, "+split");
+  add(faults.corrupt, "+corrupt");
+  add(faults.delay, "+delay");
+  return out;
+}
+
+}  // namespace quenvaro::sim

@@ -1,0 +1,69 @@
+#include "sim/simulator.h"
+
+#include <array>
+
+namespace quenvaro::sim {
+
+Simulator::Simulator(std::uint32_t seed, TimePoint start)
+    : scheduler_(seed), clock_(start), last_byte_(start) {}
+
+void Simulator::receive(ByteView bytes, TimePoint now) {
+  advance(now);
+  if (bytes.empty()) return;
+  last_byte_ = now;
+  handle(parser_.feed(bytes), now);
+}
+
+void Simulator::advance(TimePoint now) {
+  if (now > clock_) {
+    const auto dt = std::chrono::duration_cast<std::chrono::microseconds>(now - clock_);
+    clock_ += dt;
+    if (const auto done = board_.advance(dt)) respond(*done, STATUS_DONE, now);
+  }
+  if (parser_.has_partial() && now - last_byte_ >= PARTIAL_TIMEOUT) {
+    handle(parser_.abandon_partial(), now);
+  }
+}
+
+void Simulator::handle(const std::vector<ParsedFrame>& frames, TimePoint now) {
+  for (const ParsedFrame& frame : frames) {
+    if (frame_observer_) frame_observer_(frame);
+    if (frame.kind == ParsedFrame::Kind::Abandoned) {
+      ++stats_.bad_frames;  // never complete, so nothing to answer
+      continue;
+    }
+    if (frame.kind == ParsedFrame::Kind::BadChecksum) {
+      ++stats_.bad_frames;
+    } else {
+      ++stats_.frames_received;
+    }
+    respond(frame.id, board_.handle(frame), now);
+  }
+}
+
+void Simulator::respond(std::uint8_t id, std::uint8_t status, TimePoint now) {
+  SentResponse sent{response_frame(id, status), {}};
+  Delivery delivery = scheduler_.plan(sent.response, faults_);
+  sent.faults = delivery.applied;
+  if (delivery.pieces.empty()) {
+    ++stats_.responses_dropped;
+  } else {
+    ++stats_.responses_sent;
+  }
+  for (Piece& piece : delivery.pieces) outbox_.push(now + piece.after, std::move(piece.bytes));
+  if (response_observer_) response_observer_(sent);
+}
+
+Bytes response_frame(std::uint8_t id, std::uint8_t status) {
+  return {RESP_HEADER, id, status, static_cast<std::uint8_t>(id ^ status)};
+}
+
+std::string command_name(std::uint8_t id) {
+  for (const auto& [name, known] : CMD) {
+    if (known == id) return name;
+  }
+  const std::array<std::uint8_t, 1> one{id};
+  return "0x" + hex_bytes(one);
+}
+
+}  // namespace quenvaro::sim
