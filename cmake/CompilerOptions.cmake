@@ -24,3 +24,13 @@ endif()
 
 add_library(quenvaro_options INTERFACE)
 target_link_libraries(quenvaro_options INTERFACE quenvaro_warnings quenvaro_sanitizers)
+
+# Coverage instrumentation for libFuzzer targets (clang only); the targets
+# themselves add -fsanitize=fuzzer.
+option(QUENVARO_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(QUENVARO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUENVARO_FUZZ needs clang (CXX=clang++)")
+  endif()
+  target_compile_options(quenvaro_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+endif()

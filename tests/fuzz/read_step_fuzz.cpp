@@ -1,0 +1,124 @@
+// Fuzz target for the read step. The input's first byte picks a mode:
+//   arbitrary  - any bytes in any chunks at any times: every delivered event
+//                is 4 bytes, starts with 0xBB and stands in the stream as a
+//                run of 4 bytes, in stream order;
+//   structured - noise without 0xBB and responses whose bytes all arrive
+//                within 100 ms of their header: exactly those responses are
+//                delivered, in order.
+#include <cstdio>
+#include <cstdlib>
+
+#include "link/response_reader.h"
+#include "support/scripted_port.h"
+
+namespace quenvaro {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScriptedPort;
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool empty() const { return pos_ >= size_; }
+  std::uint8_t next() { return empty() ? 0 : data_[pos_++]; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+struct Script {
+  std::vector<ScriptedPort::Arrival> arrivals;
+  Bytes stream;
+  std::vector<Bytes> responses;  // structured mode only
+};
+
+void add(Script& script, std::chrono::milliseconds at, Bytes bytes) {
+  script.stream.insert(script.stream.end(), bytes.begin(), bytes.end());
+  script.arrivals.push_back({at, std::move(bytes)});
+}
+
+Script arbitrary_script(Input& in) {
+  Script script;
+  std::chrono::milliseconds at{0};
+  while (!in.empty()) {
+    at += std::chrono::milliseconds(in.next());
+    Bytes chunk(in.next() % 16 + 1);
+    for (std::uint8_t& b : chunk) b = in.next();
+    add(script, at, std::move(chunk));
+  }
+  return script;
+}
+
+Script structured_script(Input& in) {
+  Script script;
+  std::chrono::milliseconds at{0};
+  while (!in.empty()) {
+    at += std::chrono::milliseconds(in.next() % 200);
+    if (in.next() % 2 == 0) {
+      Bytes noise(in.next() % 4 + 1);
+      for (std::uint8_t& b : noise) {
+        const std::uint8_t v = in.next();
+        b = v == RESP_HEADER ? 0x00 : v;
+      }
+      add(script, at, std::move(noise));
+      continue;
+    }
+    const Bytes response{RESP_HEADER, in.next(), in.next(), in.next()};
+    const auto split = static_cast<std::ptrdiff_t>(in.next() % 4 + 1);
+    const auto gap = std::chrono::milliseconds(in.next() % 90);  // within the 100 ms
+    add(script, at, Bytes(response.begin(), response.begin() + split));
+    if (split < 4) add(script, at + gap, Bytes(response.begin() + split, response.end()));
+    at += gap;
+    script.responses.push_back(response);
+  }
+  return script;
+}
+
+// The worker's passes: one read step, then the rest of a pass (~60 ms).
+std::vector<Bytes> run_read_steps(ScriptedPort& port) {
+  std::vector<Bytes> events;
+  const Clock clock = [&port] { return port.now(); };
+  while (!port.exhausted()) {
+    if (std::optional<Bytes> frame = read_response(port, clock)) events.push_back(*frame);
+    port.advance(60ms);
+  }
+  return events;
+}
+
+[[noreturn]] void violated(const char* property, const Script& script) {
+  std::fprintf(stderr, "property violated: %s\nstream: %s\n", property,
+               hex_bytes(script.stream).c_str());
+  std::abort();
+}
+
+void check_shape(const std::vector<Bytes>& events, const Script& script) {
+  std::size_t pos = 0;
+  for (const Bytes& event : events) {
+    if (event.size() != RESPONSE_SIZE || event[0] != RESP_HEADER) violated("event shape", script);
+    bool found = false;
+    for (; pos + RESPONSE_SIZE <= script.stream.size() && !found; ++pos) {
+      found = std::equal(event.begin(), event.end(), script.stream.begin() +
+                                                         static_cast<std::ptrdiff_t>(pos));
+    }
+    if (!found) violated("event stands in the stream, in order", script);
+    pos += RESPONSE_SIZE - 1;
+  }
+}
+
+}  // namespace
+}  // namespace quenvaro
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quenvaro;
+  Input in(data, size);
+  const bool structured = in.next() % 2 == 1;
+  const Script script = structured ? structured_script(in) : arbitrary_script(in);
+  testing::ScriptedPort port(script.arrivals);
+  const std::vector<Bytes> events = run_read_steps(port);
+  check_shape(events, script);
+  if (structured && events != script.responses) violated("every timely response delivered", script);
+  return 0;
+}
