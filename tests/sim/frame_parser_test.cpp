@@ -1,0 +1,95 @@
+#include "sim/frame_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace quenvaro::sim {
+namespace {
+
+using testing::hex;
+using Kind = ParsedFrame::Kind;
+
+struct Expected {
+  Kind kind;
+  std::string raw;
+};
+
+struct ParseCase {
+  const char* name;
+  std::vector<std::string> chunks;  // fed one after the other
+  std::vector<Expected> frames;
+  std::size_t skipped;
+};
+
+std::vector<Expected> feed_all(FrameParser& parser, const std::vector<std::string>& chunks) {
+  std::vector<Expected> got;
+  for (const std::string& chunk : chunks) {
+    for (const ParsedFrame& f : parser.feed(hex(chunk))) got.push_back({f.kind, hex_bytes(f.raw)});
+  }
+  return got;
+}
+
+bool operator==(const Expected& a, const Expected& b) { return a.kind == b.kind && a.raw == b.raw; }
+
+void PrintTo(const Expected& e, std::ostream* os) {
+  *os << (e.kind == Kind::Good ? "good " : e.kind == Kind::BadChecksum ? "bad " : "abandoned ") << e.raw;
+}
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameParserCases : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(FrameParserCases, FindsEveryFrame) {
+  const ParseCase& c = GetParam();
+  FrameParser parser;
+  EXPECT_EQ(feed_all(parser, c.chunks), c.frames);
+  EXPECT_EQ(parser.skipped_bytes(), c.skipped);
+  EXPECT_FALSE(parser.has_partial());
+}
+
+const char* const ROCK = "AA 01 00 01";
+const char* const DIRECT_130 = "AA F0 08 5A 5A 82 5A 5A 5A 5A 5A 20";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stream, FrameParserCases,
+    ::testing::Values(
+        ParseCase{"whole_frame", {ROCK}, {{Kind::Good, ROCK}}, 0},
+        ParseCase{"noise_ahead", {"00 BB 55", ROCK}, {{Kind::Good, ROCK}}, 3},
+        ParseCase{"byte_by_byte", {"AA", "F0", "08", "5A 5A 82", "5A 5A 5A 5A 5A", "20"},
+                  {{Kind::Good, DIRECT_130}}, 0},
+        ParseCase{"two_in_one_read", {"AA 01 00 01 AA F1 01 02 F2"},
+                  {{Kind::Good, ROCK}, {Kind::Good, "AA F1 01 02 F2"}}, 0},
+        // An angle of 170 is the byte 0xAA inside a payload.
+        ParseCase{"header_value_in_payload", {"AA F0 08 AA 5A 5A 5A 5A 5A 5A 5A 08"},
+                  {{Kind::Good, "AA F0 08 AA 5A 5A 5A 5A 5A 5A 5A 08"}}, 0},
+        ParseCase{"bad_checksum_then_good", {"AA 01 00 02", ROCK},
+                  {{Kind::BadChecksum, "AA 01 00 02"}, {Kind::Good, ROCK}}, 3},
+        // The bad frame's length byte swallowed a whole good frame: resuming
+        // after its header finds it.
+        ParseCase{"good_frame_inside_bad_one", {"AA 07 04 AA 01 00 01 00"},
+                  {{Kind::BadChecksum, "AA 07 04 AA 01 00 01 00"}, {Kind::Good, ROCK}}, 3},
+        ParseCase{"unknown_id_is_still_a_frame", {"AA 0B 00 0B"}, {{Kind::Good, "AA 0B 00 0B"}}, 0}),
+    testing::CaseName());
+
+TEST(FrameParser, AbandonedFrameGivesBackTheFrameBehindIt) {
+  FrameParser parser;
+  // "AA F0" is noise whose next byte (0xAA) claims 170 payload bytes.
+  EXPECT_TRUE(parser.feed(hex("AA F0 AA 01 00 01")).empty());
+  EXPECT_TRUE(parser.has_partial());
+
+  const std::vector<ParsedFrame> frames = parser.abandon_partial();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].kind, Kind::Abandoned);
+  EXPECT_EQ(hex_bytes(frames[0].raw), "AA F0 AA 01 00 01");
+  EXPECT_EQ(frames[1].kind, Kind::Good);
+  EXPECT_EQ(hex_bytes(frames[1].raw), ROCK);
+  EXPECT_FALSE(parser.has_partial());
+  EXPECT_TRUE(parser.abandon_partial().empty());
+}
+
+}  // namespace
+}  // namespace quenvaro::sim

@@ -1,0 +1,78 @@
+#include "sim/published_port.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace quenvaro::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PublishedPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hand-sim-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+TEST_F(PublishedPortTest, CreatesAPrivateDirAndRemovesTheLink) {
+  const fs::path dir = root_ / "ports";
+  fs::path link;
+  {
+    PublishedPort port(dir, "hand-sim-1", "/dev/pts/99");
+    link = port.path();
+    EXPECT_EQ(fs::read_symlink(link), "/dev/pts/99");
+    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_directory(dir));
+}
+
+TEST_F(PublishedPortTest, ReplacesAStaleLinkOfTheSameName) {
+  const fs::path dir = root_ / "ports";
+  { PublishedPort first(dir, "hand-sim-1", "/dev/pts/98"); }
+  fs::create_symlink("/dev/pts/98", dir / "hand-sim-1");
+  PublishedPort port(dir, "hand-sim-1", "/dev/pts/99");
+  EXPECT_EQ(fs::read_symlink(port.path()), "/dev/pts/99");
+}
+
+// Each of these would let someone else plant links the console trusts.
+TEST_F(PublishedPortTest, RefusesADirOthersControl) {
+  const fs::path group_writable = root_ / "group";
+  fs::create_directory(group_writable);
+  ::chmod(group_writable.c_str(), 0770);
+  const fs::path world_writable = root_ / "world";
+  fs::create_directory(world_writable);
+  ::chmod(world_writable.c_str(), 0703);
+  const fs::path plain_file = root_ / "file";
+  std::ofstream(plain_file) << "x";
+  const fs::path linked = root_ / "linked";
+  fs::create_directory_symlink(root_, linked);
+
+  for (const fs::path& dir : {group_writable, world_writable, plain_file, linked}) {
+    EXPECT_THROW(PublishedPort(dir, "hand-sim-1", "/dev/pts/99"), std::runtime_error) << dir;
+  }
+  EXPECT_FALSE(fs::exists(group_writable / "hand-sim-1"));
+  EXPECT_FALSE(fs::exists(world_writable / "hand-sim-1"));
+}
+
+TEST_F(PublishedPortTest, RefusesADirOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a directory away";
+  const fs::path dir = root_ / "theirs";
+  fs::create_directory(dir);
+  ::chmod(dir.c_str(), 0700);
+  ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+  EXPECT_THROW(PublishedPort(dir, "hand-sim-1", "/dev/pts/99"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace quenvaro::sim

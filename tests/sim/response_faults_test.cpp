@@ -1,0 +1,118 @@
+#include "sim/response_faults.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "test_util.h"
+
+namespace quenvaro::sim {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::hex;
+
+const Bytes RESPONSE = hex("BB 01 00 01");
+
+Bytes joined(const Delivery& d) {
+  Bytes all;
+  for (const Piece& p : d.pieces) all.insert(all.end(), p.bytes.begin(), p.bytes.end());
+  return all;
+}
+
+struct FaultCase {
+  const char* name;
+  std::function<void(FaultSettings&)> enable;
+  std::function<void(const Delivery&)> check;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class OneFault : public ::testing::TestWithParam<FaultCase> {};
+
+// Many seeds, so that every random size and cut point is met.
+TEST_P(OneFault, ShapesTheResponse) {
+  FaultSettings settings;
+  settings.split_gap = 40ms;
+  settings.delay_by = 300ms;
+  GetParam().enable(settings);
+  for (std::uint32_t seed = 0; seed < 200; ++seed) {
+    FaultScheduler scheduler(seed);
+    SCOPED_TRACE(seed);
+    GetParam().check(scheduler.plan(RESPONSE, settings));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OneFault,
+    ::testing::Values(
+        FaultCase{"none", [](FaultSettings&) {},
+                  [](const Delivery& d) {
+                    ASSERT_EQ(d.pieces.size(), 1u);
+                    EXPECT_EQ(d.pieces[0].after, 0ms);
+                    EXPECT_EQ(d.pieces[0].bytes, RESPONSE);
+                  }},
+        FaultCase{"drop", [](FaultSettings& f) { f.drop = 1; },
+                  [](const Delivery& d) {
+                    EXPECT_TRUE(d.pieces.empty());
+                    EXPECT_TRUE(d.applied.drop);
+                  }},
+        FaultCase{"noise", [](FaultSettings& f) { f.noise = 1; },
+                  [](const Delivery& d) {
+                    const Bytes all = joined(d);
+                    ASSERT_GE(all.size(), 5u);
+                    ASSERT_LE(all.size(), 8u);
+                    const auto noise_end = all.end() - 4;
+                    EXPECT_EQ(Bytes(noise_end, all.end()), RESPONSE);
+                    EXPECT_EQ(std::find(all.begin(), noise_end, RESP_HEADER), noise_end);
+                  }},
+        FaultCase{"corrupt", [](FaultSettings& f) { f.corrupt = 1; },
+                  [](const Delivery& d) {
+                    const Bytes all = joined(d);
+                    ASSERT_EQ(all.size(), 4u);
+                    EXPECT_EQ(Bytes(all.begin(), all.begin() + 3), Bytes(RESPONSE.begin(), RESPONSE.begin() + 3));
+                    EXPECT_FALSE(response_valid(all));
+                  }},
+        FaultCase{"split", [](FaultSettings& f) { f.split = 1; },
+                  [](const Delivery& d) {
+                    ASSERT_EQ(d.pieces.size(), 2u);
+                    EXPECT_FALSE(d.pieces[0].bytes.empty());
+                    EXPECT_FALSE(d.pieces[1].bytes.empty());
+                    EXPECT_EQ(d.pieces[1].after - d.pieces[0].after, 40ms);
+                    EXPECT_EQ(joined(d), RESPONSE);
+                  }},
+        FaultCase{"delay", [](FaultSettings& f) { f.delay = 1; },
+                  [](const Delivery& d) {
+                    ASSERT_EQ(d.pieces.size(), 1u);
+                    EXPECT_EQ(d.pieces[0].after, 300ms);
+                    EXPECT_EQ(d.pieces[0].bytes, RESPONSE);
+                  }}),
+    testing::CaseName());
+
+TEST(FaultScheduler, SameSeedSameFaultsAndChanceIsHonoured) {
+  FaultSettings settings;
+  settings.drop = 0.25;
+  FaultScheduler a(42), b(42);
+  int dropped = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const Delivery da = a.plan(RESPONSE, settings);
+    ASSERT_EQ(da.applied.drop, b.plan(RESPONSE, settings).applied.drop) << i;
+    dropped += da.applied.drop ? 1 : 0;
+  }
+  EXPECT_GT(dropped, 400);
+  EXPECT_LT(dropped, 600);
+}
+
+TEST(Outbox, LateWriteHoldsBackTheOnesBehindIt) {
+  const Outbox::TimePoint t0{};
+  Outbox box;
+  box.push(t0 + 300ms, hex("BB 01 00 01"));
+  box.push(t0, hex("BB 02 00 02"));
+  EXPECT_TRUE(box.take_due(t0 + 299ms).empty());
+  EXPECT_EQ(hex_bytes(box.take_due(t0 + 300ms)), "BB 01 00 01 BB 02 00 02");
+  EXPECT_TRUE(box.empty());
+}
+
+}  // namespace
+}  // namespace quenvaro::sim
