@@ -1,0 +1,118 @@
+// The connection bar, and _send: the one gate from every panel to the worker.
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include <QColor>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "console/hand_gui.h"
+#include "console/widget_helpers.h"
+
+using quenvaro::console::make_button;
+using quenvaro::console::make_label;
+
+namespace {
+const QColor STATUS_RED(0xFF, 0x00, 0x00);
+const QColor STATUS_GREEN(0x00, 0x80, 0x00);
+}  // namespace
+
+QLayout* HandGUI::_build_connection_bar() {
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(8, 4, 8, 4);
+  bar->setSpacing(0);
+
+  bar->addWidget(make_label(QStringLiteral("串口:")));
+  bar->addSpacing(4 + 2);
+
+  port_cb = new QComboBox;
+  port_cb->setObjectName(QStringLiteral("port_cb"));
+  port_cb->setAccessibleName(QStringLiteral("串口"));
+  port_cb->setEditable(false);  // only the listed ports can be chosen
+  port_cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  port_cb->setMinimumContentsLength(16);
+  QObject::connect(port_cb, &QComboBox::currentTextChanged, _context,
+                   [this](const QString& text) { port_var = text.toStdString(); });
+  bar->addWidget(port_cb);
+  _refresh_ports();
+  bar->addSpacing(2 + 2);
+
+  auto* refresh_btn = make_button(QStringLiteral("刷新"), QStringLiteral("refresh_btn"), 5);
+  QObject::connect(refresh_btn, &QPushButton::clicked, _context, [this] { _refresh_ports(); });
+  bar->addWidget(refresh_btn);
+  bar->addSpacing(2 + 2);
+
+  connect_btn = make_button(QStringLiteral("连接"), QStringLiteral("connect_btn"));
+  QObject::connect(connect_btn, &QPushButton::clicked, _context, [this] { _toggle_connect(); });
+  bar->addWidget(connect_btn);
+  bar->addSpacing(2 + 8);
+
+  status_label = make_label(QString());
+  status_label->setObjectName(QStringLiteral("status_label"));
+  _show_status(QStringLiteral("● 未连接"), false);
+  bar->addWidget(status_label);
+  bar->addStretch(1);
+  return bar;
+}
+
+void HandGUI::_refresh_ports() {
+  const std::vector<std::string> ports = _list_ports();
+  // Refilling must not clear port_var: with no port left, the last name stays.
+  const QSignalBlocker quiet(port_cb);
+  port_cb->clear();
+  for (const std::string& port : ports) port_cb->addItem(QString::fromStdString(port));
+  if (!ports.empty()) {
+    port_cb->setCurrentIndex(0);
+    port_var = ports.front();
+  }
+  port_cb->setPlaceholderText(QString::fromStdString(port_var));
+}
+
+void HandGUI::_toggle_connect() {
+  if (connected) {
+    worker.disconnect();
+    connected = false;
+    connect_btn->setText(QStringLiteral("连接"));
+    _show_status(QStringLiteral("● 未连接"), false);
+    _log(QStringLiteral("已断开"));
+    return;
+  }
+  const std::string port = port_var;
+  if (port.empty()) {
+    _log(QStringLiteral("请选择串口"));
+    return;
+  }
+  const QString name = QString::fromStdString(port);
+  try {
+    worker.connect(port);
+    connected = true;
+    connect_btn->setText(QStringLiteral("断开"));
+    _show_status(QStringLiteral("● ") + name, true);
+    _log(QStringLiteral("已连接 ") + name);
+    // Gives the board time to settle after the open before the first frame.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    _send(quenvaro::CMD.at("nop"));
+  } catch (const std::exception& error) {
+    _log(QStringLiteral("连接失败: ") + QString::fromUtf8(error.what()));
+  }
+}
+
+void HandGUI::_send(std::uint8_t cmd_id, quenvaro::Bytes payload) {
+  if (!connected) {
+    _log(QStringLiteral("未连接，请先连接串口"));
+    return;
+  }
+  worker.send(cmd_id, std::move(payload));
+}
+
+void HandGUI::_show_status(const QString& text, bool is_connected) {
+  status_label->setText(text);
+  QPalette palette = status_label->palette();
+  palette.setColor(QPalette::WindowText, is_connected ? STATUS_GREEN : STATUS_RED);
+  status_label->setPalette(palette);
+}

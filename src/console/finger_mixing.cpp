@@ -1,0 +1,29 @@
+#include "console/finger_mixing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenvaro::console {
+
+int slider_value(double position, int lo, int hi) {
+  if (std::isnan(position)) return lo;
+  // Clamp before converting: the conversion of an out-of-range double is undefined.
+  const double whole = std::trunc(position);
+  return static_cast<int>(std::clamp(whole, static_cast<double>(lo), static_cast<double>(hi)));
+}
+
+FingerAngles mix_finger(int base, int flex) {
+  return {std::clamp(base + flex, ANGLE_MIN, ANGLE_MAX),
+          std::clamp(base - flex, ANGLE_MIN, ANGLE_MAX)};
+}
+
+Bytes direct_payload(const JointAngles& angles) {
+  Bytes payload;
+  payload.reserve(angles.size());
+  for (const int angle : angles) {
+    payload.push_back(static_cast<std::uint8_t>(std::clamp(angle, ANGLE_MIN, ANGLE_MAX)));
+  }
+  return payload;
+}
+
+}  // namespace quenvaro::console

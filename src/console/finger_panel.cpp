@@ -1,0 +1,120 @@
+// The differential finger panel: a bend and a swing slider per finger,
+// mixed into that finger's two servo angles.
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "console/finger_table.h"
+#include "console/hand_gui.h"
+#include "console/widget_helpers.h"
+
+using namespace quenvaro::console;
+
+namespace {
+
+constexpr int FLEX_MIN = -70;
+constexpr int FLEX_MAX = 70;
+constexpr int BASE_MIN = 60;
+constexpr int BASE_MAX = 120;
+
+// Grid columns of a finger row.
+enum Column { NAME, FLEX_TEXT, FLEX_SLIDER, FLEX_VALUE, BASE_TEXT, BASE_SLIDER, BASE_VALUE };
+
+QLabel* value_label(const QString& object_name) {
+  auto* label = make_label(QString(), 3);
+  label->setObjectName(object_name);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+}  // namespace
+
+QWidget* HandGUI::_build_finger_panel() {
+  auto* panel = new QGroupBox(QStringLiteral("手指差动控制 (弯曲/伸直 + 左右摆动)"));
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, 2, 0, 0);
+  column->setSpacing(0);
+  auto* rows = new QGridLayout;
+  rows->setContentsMargins(4, 0, 4, 0);
+  rows->setHorizontalSpacing(4);
+  rows->setVerticalSpacing(2);  // 1 px above and below each row
+  rows->setColumnStretch(FLEX_SLIDER, 1);
+  rows->setColumnStretch(BASE_SLIDER, 1);
+  for (int f = 0; f < FINGER_COUNT; ++f) {
+    const auto i = static_cast<std::size_t>(f);
+    const QString name = QString::fromUtf8(FINGERS[i].label);
+    _diff_flex_sliders[i] = make_slider(FLEX_MIN, FLEX_MAX, false, name + QStringLiteral(" 弯曲"),
+                                        QStringLiteral("diff_flex_slider_%1").arg(f));
+    _diff_base_sliders[i] = make_slider(BASE_MIN, BASE_MAX, false, name + QStringLiteral(" 摆动"),
+                                        QStringLiteral("diff_base_slider_%1").arg(f));
+    _diff_flex_labels[i] = value_label(QStringLiteral("diff_flex_label_%1").arg(f));
+    _diff_base_labels[i] = value_label(QStringLiteral("diff_base_label_%1").arg(f));
+    _set_diff(f, diff_flex_vars[i], diff_base_vars[i]);
+    QObject::connect(_diff_flex_sliders[i], &QSlider::valueChanged, _context,
+                     [this, f](int position) { _on_diff_flex(f, position); });
+    QObject::connect(_diff_base_sliders[i], &QSlider::valueChanged, _context,
+                     [this, f](int position) { _on_diff_base(f, position); });
+
+    rows->addWidget(make_label(name, 5), f, NAME);
+    rows->addWidget(make_label(QStringLiteral("弯曲◀▶伸直"), 8), f, FLEX_TEXT);
+    rows->addWidget(_diff_flex_sliders[i], f, FLEX_SLIDER);
+    rows->addWidget(_diff_flex_labels[i], f, FLEX_VALUE);
+    // 8 px before the swing text, on top of the grid's 4.
+    rows->addLayout(padded(make_label(QStringLiteral("右摆◀▶左摆"), 8), 4, 0, 0, 0), f, BASE_TEXT);
+    rows->addWidget(_diff_base_sliders[i], f, BASE_SLIDER);
+    rows->addWidget(_diff_base_labels[i], f, BASE_VALUE);
+  }
+  column->addLayout(rows);
+
+  auto* centre = make_button(QStringLiteral("全部归中 (90°)"), QStringLiteral("diff_mid_btn"));
+  centre->setAccessibleName(QStringLiteral("手指差动 全部归中"));
+  QObject::connect(centre, &QPushButton::clicked, _context, [this] { _diff_mid(); });
+  auto* button_row = padded(centre, 4, 2, 0, 2);
+  button_row->addStretch(1);
+  column->addLayout(button_row);
+  column->addStretch(1);
+  return panel;
+}
+
+void HandGUI::_on_diff_flex(int finger, double position) {
+  const auto i = static_cast<std::size_t>(finger);
+  _set_diff(finger, slider_value(position, FLEX_MIN, FLEX_MAX), diff_base_vars[i]);
+  _diff_compute_and_send(finger);
+}
+
+void HandGUI::_on_diff_base(int finger, double position) {
+  const auto i = static_cast<std::size_t>(finger);
+  _set_diff(finger, diff_flex_vars[i], slider_value(position, BASE_MIN, BASE_MAX));
+  _diff_compute_and_send(finger);
+}
+
+void HandGUI::_diff_compute_and_send(int finger) {
+  const auto i = static_cast<std::size_t>(finger);
+  const FingerAngles angles = mix_finger(diff_base_vars[i], diff_flex_vars[i]);
+  _set_servo(joint1_servo(finger), angles.joint1);
+  _set_servo(joint2_servo(finger), angles.joint2);
+  _send_angles();
+}
+
+void HandGUI::_diff_mid() {
+  for (int f = 0; f < FINGER_COUNT; ++f) _set_diff(f, 0, ANGLE_CENTRE);
+  for (int servo = 0; servo < SERVO_COUNT; ++servo) _set_servo(servo, ANGLE_CENTRE);
+  _send_angles();
+}
+
+void HandGUI::_set_diff(int finger, int flex, int base) {
+  const auto i = static_cast<std::size_t>(finger);
+  diff_flex_vars[i] = flex;
+  diff_base_vars[i] = base;
+  const QSignalBlocker quiet_flex(_diff_flex_sliders[i]);
+  const QSignalBlocker quiet_base(_diff_base_sliders[i]);
+  _diff_flex_sliders[i]->setValue(flex);
+  _diff_base_sliders[i]->setValue(base);
+  _diff_flex_labels[i]->setText(QString::number(flex));
+  _diff_base_labels[i]->setText(QString::number(base));
+}

@@ -1,0 +1,98 @@
+// The gesture and hand-side panel: presets the board performs by itself.
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "console/gesture_table.h"
+#include "console/hand_gui.h"
+#include "console/widget_helpers.h"
+
+using quenvaro::console::GESTURES;
+using quenvaro::console::make_button;
+using quenvaro::console::make_label;
+
+namespace {
+
+constexpr int GESTURE_COLUMNS = 3;
+
+struct Side {
+  const char* label;
+  const char* value;
+};
+constexpr Side SIDES[] = {{"右手", "R"}, {"左手", "L"}};
+
+}  // namespace
+
+QWidget* HandGUI::_build_gesture_panel() {
+  auto* panel = new QGroupBox(QStringLiteral("手势命令"));
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setSpacing(4);  // 2 px around each button
+  int k = 0;
+  for (const auto& gesture : GESTURES) {
+    const std::string command = gesture.command;
+    auto* button = make_button(QString::fromUtf8(gesture.label),
+                               QStringLiteral("gesture_") + QString::fromStdString(command), 8);
+    QObject::connect(button, &QPushButton::clicked, _context, [this, command] { _gesture(command); });
+    grid->addWidget(button, k / GESTURE_COLUMNS, k % GESTURE_COLUMNS);
+    ++k;
+  }
+  for (int column = 0; column < GESTURE_COLUMNS; ++column) grid->setColumnStretch(column, 1);
+
+  const int hand_row = (k + GESTURE_COLUMNS - 1) / GESTURE_COLUMNS;
+  grid->addLayout(_build_hand_row(), hand_row, 0, 1, GESTURE_COLUMNS);
+  grid->setRowStretch(hand_row + 1, 1);  // the buttons stay at the top of a tall cell
+  return panel;
+}
+
+QLayout* HandGUI::_build_hand_row() {
+  auto* row = new QHBoxLayout;
+  // 8 px below the buttons' own 2 px, of which the grid spacing gives 4.
+  row->setContentsMargins(0, 2 + 8 - 4, 0, 2);
+  row->setSpacing(0);
+  row->addWidget(make_label(QStringLiteral("手:")));
+
+  auto* group = new QButtonGroup(_context);
+  for (const Side& side : SIDES) {
+    auto* radio = new QRadioButton(QString::fromUtf8(side.label));
+    radio->setObjectName(QStringLiteral("side_") + QLatin1String(side.value));
+    radio->setChecked(side_var == side.value);
+    group->addButton(radio);
+    const std::string value = side.value;
+    // clicked, not toggled: a click on the side already chosen sends it again.
+    QObject::connect(radio, &QRadioButton::clicked, _context, [this, value] {
+      side_var = value;
+      _set_side();
+    });
+    row->addSpacing(4);
+    row->addWidget(radio);
+    row->addSpacing(4);
+  }
+  row->addStretch(1);
+
+  auto* stop_btn = make_button(QStringLiteral("停止"), QStringLiteral("stop_btn"), 5);
+  QObject::connect(stop_btn, &QPushButton::clicked, _context,
+                   [this] { _send(quenvaro::CMD.at("stop")); });
+  auto* repeat_btn = make_button(QStringLiteral("重复"), QStringLiteral("repeat_btn"), 5);
+  QObject::connect(repeat_btn, &QPushButton::clicked, _context,
+                   [this] { _send(quenvaro::CMD.at("repeat")); });
+  row->addSpacing(2);
+  row->addWidget(stop_btn);
+  row->addSpacing(2 + 2);
+  row->addWidget(repeat_btn);
+  row->addSpacing(2);
+  return row;
+}
+
+void HandGUI::_gesture(const std::string& command_name) {
+  _send(quenvaro::CMD.at(command_name));
+}
+
+void HandGUI::_set_side() {
+  const std::uint8_t side = side_var == "R" ? 1 : 2;
+  _send(quenvaro::CMD.at("set_side"), {side});
+}

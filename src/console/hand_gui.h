@@ -1,0 +1,119 @@
+// The console window's controller: builds the one window on the given
+// top-level widget, owns the serial worker and all panel state, and wires
+// every control to a handler that ends in one call of _send.
+//
+// Threads: everything here runs on the GUI thread. The worker thread only
+// reaches the window through worker.rx_queue, which _poll_rx drains every
+// 100 ms.
+//
+// The methods are spread over one file per panel: connection_bar.cpp,
+// traffic_display.cpp, gesture_panel.cpp, servo_panel.cpp and
+// finger_panel.cpp; hand_gui.cpp assembles the window. Handlers and state are
+// public so that tests can drive them as the widgets do.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QString>
+
+#include "console/finger_mixing.h"
+#include "link/port_list.h"
+#include "link/serial_worker.h"
+
+class QComboBox;
+class QLabel;
+class QLayout;
+class QObject;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QWidget;
+
+class HandGUI {
+ public:
+  using PortLister = std::function<std::vector<std::string>()>;
+
+  // root: the top-level window; it must outlive this object or be destroyed
+  // after it. list_ports and opener are the seams tests replace.
+  explicit HandGUI(QWidget* root, PortLister list_ports = quenvaro::list_ports,
+                   quenvaro::PortOpener opener = {});
+  // Stops the poll timer and all wiring, then the worker (which stops its
+  // thread promptly); never waits for the controller.
+  ~HandGUI();
+  HandGUI(const HandGUI&) = delete;
+  HandGUI& operator=(const HandGUI&) = delete;
+
+  // Connection bar and log (connection_bar.cpp).
+  void _refresh_ports();
+  void _toggle_connect();  // blocks about 0.6 s on a successful connect
+  void _send(std::uint8_t cmd_id, quenvaro::Bytes payload = {});
+  void _log(const QString& message);
+
+  // Traffic display (traffic_display.cpp): drains rx_queue, re-arms itself.
+  void _poll_rx();
+
+  // Gesture and hand-side panel (gesture_panel.cpp).
+  void _gesture(const std::string& command_name);
+  void _set_side();
+
+  // Servo direct-drive panel (servo_panel.cpp).
+  void _on_slider(int servo, double position);
+  void _all_mid();
+
+  // Differential finger panel (finger_panel.cpp).
+  void _on_diff_flex(int finger, double position);
+  void _on_diff_base(int finger, double position);
+  void _diff_compute_and_send(int finger);
+  void _diff_mid();
+
+  // Initialised in declaration order, which is the order of construction:
+  // window first, then the worker, then the panel state.
+  QWidget* root;
+  quenvaro::SerialWorker worker;
+  quenvaro::console::JointAngles servo_vars{90, 90, 90, 90, 90, 90, 90, 90};
+  std::string side_var = "R";
+  bool connected = false;
+  std::array<int, quenvaro::console::FINGER_COUNT> diff_flex_vars{0, 0, 0, 0};
+  std::array<int, quenvaro::console::FINGER_COUNT> diff_base_vars{90, 90, 90, 90};
+  std::string port_var;
+
+  // Widgets, owned by root.
+  QComboBox* port_cb = nullptr;
+  QPushButton* connect_btn = nullptr;
+  QLabel* status_label = nullptr;
+  QPlainTextEdit* log_text = nullptr;
+  std::array<QLabel*, quenvaro::console::SERVO_COUNT> _slider_labels{};
+  std::array<QSlider*, quenvaro::console::SERVO_COUNT> _servo_sliders{};
+  std::array<QLabel*, quenvaro::console::FINGER_COUNT> _diff_flex_labels{};
+  std::array<QLabel*, quenvaro::console::FINGER_COUNT> _diff_base_labels{};
+  std::array<QSlider*, quenvaro::console::FINGER_COUNT> _diff_flex_sliders{};
+  std::array<QSlider*, quenvaro::console::FINGER_COUNT> _diff_base_sliders{};
+
+ private:
+  static QWidget* _prepare_window(QWidget* window);
+  void _build_ui();
+  void _bind_keys();
+  QLayout* _build_connection_bar();
+  QWidget* _build_log_panel();
+  QWidget* _build_gesture_panel();
+  QLayout* _build_hand_row();
+  QWidget* _build_servo_panel();
+  QWidget* _build_finger_panel();
+  void _show_status(const QString& text, bool is_connected);
+  // Sets an angle from code: slider and label follow, no handler runs.
+  void _set_servo(int servo, int angle);
+  void _set_diff(int finger, int flex, int base);
+  void _send_angles();
+
+  PortLister _list_ports;
+  // Context object of every connection and parent of the poll timer: deleting
+  // it cuts all wiring to this object, even while root lives on.
+  QPointer<QObject> _context;
+  QTimer* _poll_timer = nullptr;
+};

@@ -1,0 +1,43 @@
+#include "console/log_format.h"
+
+#include <cstdio>
+
+namespace quenvaro::console {
+
+namespace {
+
+std::string hex2(std::uint8_t value) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+std::string response_text(const Bytes& bytes) {
+  // The header was matched by the worker; only the check byte is ours to test.
+  if (!response_valid(ByteView(bytes).first(RESPONSE_SIZE))) {
+    return "响应校验错误: " + hex_bytes(bytes);
+  }
+  return "响应: cmd=0x" + hex2(bytes[1]) + " status=" + status_name(bytes[2]);
+}
+
+}  // namespace
+
+QString log_line(const QTime& time, const QString& message) {
+  return QLatin1Char('[') + time.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") +
+         message;
+}
+
+std::optional<std::string> event_text(const LinkEvent& event) {
+  switch (event.kind) {
+    case LinkEvent::Kind::TX:
+      return "发送: " + hex_bytes(event.bytes);
+    case LinkEvent::Kind::RX:
+      if (event.bytes.size() < RESPONSE_SIZE) return std::nullopt;
+      return response_text(event.bytes);
+    case LinkEvent::Kind::ERROR:
+      return "发送失败: " + event.text();
+  }
+  return std::nullopt;
+}
+
+}  // namespace quenvaro::console

@@ -1,0 +1,22 @@
+// Texts of the log panel, kept out of the widgets so they can be tested alone.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QString>
+#include <QTime>
+
+#include "link/link_event.h"
+
+namespace quenvaro::console {
+
+// "[HH:MM:SS] message" on a 24-hour clock.
+QString log_line(const QTime& time, const QString& message);
+
+// The log text of a link event: "发送: AA 01 00 01" for TX, the decoded or
+// rejected response for RX, "发送失败: <reason>" for ERROR. Nothing for an
+// RX event shorter than a response frame.
+std::optional<std::string> event_text(const LinkEvent& event);
+
+}  // namespace quenvaro::console

@@ -1,0 +1,66 @@
+// The log panel: the operator's only channel, one line per message.
+#include <QFont>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTime>
+
+#include "console/hand_gui.h"
+#include "console/log_format.h"
+
+namespace {
+
+constexpr int LOG_LINES = 6;
+// The log may shrink below its six lines in a small window, never below this.
+constexpr int LOG_MIN_LINES = 3;
+
+QFont log_font() {
+  if (QFontDatabase::families().contains(QStringLiteral("Consolas"))) {
+    return QFont(QStringLiteral("Consolas"), 9);
+  }
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSize(9);
+  return font;
+}
+
+int text_height(const QPlainTextEdit* text, int lines) {
+  const int frame = 2 * text->frameWidth();
+  const int margins = 2 * static_cast<int>(text->document()->documentMargin());
+  return lines * text->fontMetrics().lineSpacing() + frame + margins;
+}
+
+// A text area that asks for six lines of height rather than the scroll
+// area's generic default.
+class LogView : public QPlainTextEdit {
+ public:
+  QSize sizeHint() const override {
+    return {QPlainTextEdit::sizeHint().width(), text_height(this, LOG_LINES)};
+  }
+};
+
+}  // namespace
+
+QWidget* HandGUI::_build_log_panel() {
+  auto* frame = new QGroupBox(QStringLiteral("通信日志"));
+  auto* layout = new QHBoxLayout(frame);
+  layout->setContentsMargins(4, 4, 4, 4);
+
+  log_text = new LogView;
+  log_text->setObjectName(QStringLiteral("log_text"));
+  log_text->setAccessibleName(QStringLiteral("通信日志"));
+  log_text->setReadOnly(true);
+  log_text->setFont(log_font());
+  log_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  log_text->setMinimumHeight(text_height(log_text, LOG_MIN_LINES));
+  layout->addWidget(log_text);
+  return frame;
+}
+
+void HandGUI::_log(const QString& message) {
+  // Read-only keeps the operator out; appending from code is still allowed.
+  log_text->appendPlainText(quenvaro::console::log_line(QTime::currentTime(), message));
+  QScrollBar* bar = log_text->verticalScrollBar();
+  bar->setValue(bar->maximum());
+}

@@ -1,0 +1,25 @@
+// The traffic display: brings the worker's link events into the log.
+#include <QTimer>
+
+#include "console/hand_gui.h"
+#include "console/log_format.h"
+
+namespace {
+constexpr int POLL_INTERVAL_MS = 100;
+}
+
+void HandGUI::_poll_rx() {
+  // Drain everything waiting, so the display never falls behind the worker.
+  while (auto event = worker.rx_queue.try_pop()) {
+    if (const auto text = quenvaro::console::event_text(*event)) {
+      _log(QString::fromStdString(*text));
+    }
+    // A failed write means the board is gone; only the current connection's
+    // failure may close it, not a late one from an earlier connection.
+    if (event->kind == quenvaro::LinkEvent::Kind::ERROR && connected &&
+        event->connection == worker.connection_id()) {
+      _toggle_connect();
+    }
+  }
+  _poll_timer->start(POLL_INTERVAL_MS);
+}

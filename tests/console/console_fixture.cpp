@@ -1,0 +1,111 @@
+#include "console_fixture.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <sstream>
+
+namespace console_test {
+
+using namespace std::chrono_literals;
+
+Console::Console() : ports{board.slave_path()}, gui(&root, lister()) {}
+
+Console::Console(std::vector<std::string> listed_ports)
+    : ports(std::move(listed_ports)), gui(&root, lister()) {}
+
+HandGUI::PortLister Console::lister() {
+  return [this] {
+    ++list_calls;
+    return ports;
+  };
+}
+
+bool Console::connect_board() {
+  find<QPushButton>(QStringLiteral("connect_btn"))->click();
+  return gui.connected && board.read(4) == hex("AA 00 00 00");
+}
+
+QStringList Console::messages() const {
+  static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
+  const QString text = gui.log_text->toPlainText();
+  if (text.isEmpty()) return {};
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) line.remove(stamp);
+  return lines;
+}
+
+quenvaro::Bytes Console::read_frame(std::size_t payload_size) {
+  return board.read(payload_size + 4, 5s);
+}
+
+bool Console::show_active() {
+  root.show();
+  root.activateWindow();
+  return QTest::qWaitForWindowActive(&root);
+}
+
+quenvaro::Bytes direct_frame(const quenvaro::console::JointAngles& angles) {
+  return quenvaro::build_frame(0xF0, quenvaro::console::direct_payload(angles));
+}
+
+quenvaro::Bytes hex(const char* text) {
+  std::istringstream in(text);
+  quenvaro::Bytes bytes;
+  unsigned value = 0;
+  while (in >> std::hex >> value) bytes.push_back(static_cast<std::uint8_t>(value));
+  return bytes;
+}
+
+namespace {
+
+QPoint handle_centre(QSlider* slider) {
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = slider->sliderPosition();
+  option.sliderValue = slider->value();
+  option.singleStep = slider->singleStep();
+  option.pageStep = slider->pageStep();
+  option.upsideDown = slider->invertedAppearance();
+  option.state |= QStyle::State_Horizontal;
+  return slider->style()
+      ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+      .center();
+}
+
+void send_mouse(QSlider* slider, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(pos), slider->mapToGlobal(QPointF(pos)), button, buttons,
+                    Qt::NoModifier);
+  QApplication::sendEvent(slider, &event);
+}
+
+}  // namespace
+
+bool drag_slider(QSlider* slider, const std::vector<int>& dx_steps) {
+  QPoint pos = handle_centre(slider);
+  send_mouse(slider, QEvent::MouseButtonPress, pos, Qt::LeftButton);
+  if (!slider->isSliderDown()) return false;  // missed the handle
+  for (const int dx : dx_steps) {
+    pos.rx() += dx;
+    send_mouse(slider, QEvent::MouseMove, pos, Qt::LeftButton);
+  }
+  send_mouse(slider, QEvent::MouseButtonRelease, pos, Qt::NoButton);
+  return true;
+}
+
+bool drag_slider_to(QSlider* slider, int x) {
+  return drag_slider(slider, {x - handle_centre(slider).x()});
+}
+
+}  // namespace console_test

@@ -1,0 +1,108 @@
+// The pure parts of the console: log texts and finger mixing.
+#include <QTest>
+
+#include "console/finger_mixing.h"
+#include "console/log_format.h"
+#include "console_fixture.h"
+
+using quenvaro::Bytes;
+using quenvaro::LinkEvent;
+using namespace quenvaro::console;
+
+Q_DECLARE_METATYPE(LinkEvent::Kind)
+
+class LogicTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void logLineHasTwoDigitTimeStamp() {
+    QCOMPARE(log_line(QTime(9, 5, 7), QStringLiteral("已断开")), QStringLiteral("[09:05:07] 已断开"));
+    QCOMPARE(log_line(QTime(23, 59, 0), QStringLiteral("x")), QStringLiteral("[23:59:00] x"));
+  }
+
+  void eventText_data() {
+    QTest::addColumn<LinkEvent::Kind>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const auto tx = LinkEvent::Kind::TX;
+    const auto rx = LinkEvent::Kind::RX;
+    QTest::newRow("sent frame") << tx << QByteArray("\xAA\xF1\x01\x01\xF1", 5)
+                                << QStringLiteral("发送: AA F1 01 01 F1");
+    QTest::newRow("ok") << rx << QByteArray("\xBB\xF1\x00\xF1", 4)
+                        << QStringLiteral("响应: cmd=0xF1 status=OK");
+    QTest::newRow("done") << rx << QByteArray("\xBB\xF0\x10\xE0", 4)
+                          << QStringLiteral("响应: cmd=0xF0 status=完成");
+    QTest::newRow("unnamed status") << rx << QByteArray("\xBB\x0C\x20\x2C", 4)
+                                    << QStringLiteral("响应: cmd=0x0C status=0x20");
+    QTest::newRow("status 4") << rx << QByteArray("\xBB\x01\x04\x05", 4)
+                              << QStringLiteral("响应: cmd=0x01 status=0x04");
+    QTest::newRow("bad checksum") << rx << QByteArray("\xBB\x01\x00\x02", 4)
+                                  << QStringLiteral("响应校验错误: BB 01 00 02");
+    QTest::newRow("header not examined") << rx << QByteArray("\x00\x02\x03\x01", 4)
+                                         << QStringLiteral("响应: cmd=0x02 status=忙");
+    QTest::newRow("write failure") << LinkEvent::Kind::ERROR << QByteArray("/dev/ttyUSB0: gone")
+                                   << QStringLiteral("发送失败: /dev/ttyUSB0: gone");
+  }
+
+  void eventText() {
+    QFETCH(LinkEvent::Kind, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const auto result = event_text(LinkEvent{kind, Bytes(bytes.begin(), bytes.end()), 1});
+    QVERIFY(result.has_value());
+    QCOMPARE(QString::fromStdString(*result), text);
+  }
+
+  void shortResponseIsIgnored() {
+    QVERIFY(!event_text(LinkEvent{LinkEvent::Kind::RX, Bytes{0xBB, 0x01, 0x01}, 1}));
+    QVERIFY(!event_text(LinkEvent{LinkEvent::Kind::RX, Bytes{}, 1}));
+  }
+
+  void sliderValue_data() {
+    QTest::addColumn<double>("position");
+    QTest::addColumn<int>("value");
+    QTest::newRow("whole") << 42.0 << 42;
+    QTest::newRow("positive fraction") << 3.7 << 3;
+    QTest::newRow("negative toward zero") << -3.7 << -3;
+    QTest::newRow("just above -1") << -0.9 << 0;
+    QTest::newRow("below range") << -200.0 << -70;
+    QTest::newRow("above range") << 1e12 << 70;
+    QTest::newRow("not a number") << std::nan("") << -70;
+  }
+
+  void sliderValue() {
+    QFETCH(double, position);
+    QFETCH(int, value);
+    QCOMPARE(slider_value(position, -70, 70), value);
+  }
+
+  void mixFinger_data() {
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("flex");
+    QTest::addColumn<int>("joint1");
+    QTest::addColumn<int>("joint2");
+    QTest::newRow("at start") << 90 << 0 << 90 << 90;
+    QTest::newRow("bend 30 swing 100") << 100 << 30 << 130 << 70;
+    QTest::newRow("clamped high") << 120 << 70 << 180 << 50;
+    QTest::newRow("clamped low") << 60 << -70 << 0 << 130;
+    QTest::newRow("negative bend") << 90 << -3 << 87 << 93;
+  }
+
+  void mixFinger() {
+    QFETCH(int, base);
+    QFETCH(int, flex);
+    const FingerAngles angles = mix_finger(base, flex);
+    QTEST(angles.joint1, "joint1");
+    QTEST(angles.joint2, "joint2");
+  }
+
+  void directPayloadIsTheAnglesInServoOrder() {
+    const JointAngles angles{90, 90, 130, 70, 90, 90, 0, 180};
+    QCOMPARE(direct_payload(angles), (Bytes{90, 90, 130, 70, 90, 90, 0, 180}));
+    QCOMPARE(console_test::direct_frame({90, 90, 130, 70, 90, 90, 90, 90}),
+             console_test::hex("AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"));
+  }
+};
+
+QTEST_GUILESS_MAIN(LogicTest)
+#include "logic_test.moc"

@@ -1,0 +1,262 @@
+// The window, its connection bar, the log and the traffic display, driven
+// through the real widgets with a pseudo-terminal playing the board.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include "console_fixture.h"
+#include "link/posix_serial_port.h"
+
+using console_test::Console;
+using console_test::hex;
+using quenvaro::Bytes;
+using quenvaro::LinkEvent;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString NOT_CONNECTED = QStringLiteral("未连接，请先连接串口");
+
+// The serial layer's own message for a port it cannot open.
+QString open_failure(const std::string& port) {
+  try {
+    quenvaro::open_posix_port(port, {});
+  } catch (const quenvaro::SerialError& error) {
+    return QString::fromUtf8(error.what());
+  }
+  return {};
+}
+
+bool shows_disconnected(const Console& c) {
+  return !c.gui.connected && c.gui.connect_btn->text() == QStringLiteral("连接") &&
+         c.gui.status_label->text() == QStringLiteral("● 未连接") &&
+         c.gui.status_label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+}
+
+bool shows_connected(const Console& c, const std::string& port) {
+  return c.gui.connected && c.gui.connect_btn->text() == QStringLiteral("断开") &&
+         c.gui.status_label->text() == QStringLiteral("● ") + QString::fromStdString(port) &&
+         c.gui.status_label->palette().color(QPalette::WindowText) == QColor(0, 128, 0);
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startsDisconnectedWithThePortsListed() {
+    Console c({"/dev/ttyB", "/dev/ttyA"});
+    QCOMPARE(c.root.windowTitle(), QStringLiteral("Quenvaro 灵巧手控制台"));
+    QCOMPARE(c.root.size(), QSize(720, 600));
+    QVERIFY(shows_disconnected(c));
+    QCOMPARE(c.gui.port_cb->count(), 2);
+    QCOMPARE(c.gui.port_cb->itemText(0), QStringLiteral("/dev/ttyB"));  // as reported
+    QCOMPARE(c.gui.port_var, std::string("/dev/ttyB"));
+    QVERIFY(c.messages().isEmpty());
+  }
+
+  void refreshKeepsTheLastNameWhenNoPortIsLeft() {
+    Console c({"/dev/ttyA"});
+    c.ports = {"/dev/ttyC", "/dev/ttyD"};
+    c.find<QPushButton>(QStringLiteral("refresh_btn"))->click();
+    QCOMPARE(c.gui.port_cb->itemText(1), QStringLiteral("/dev/ttyD"));
+    QCOMPARE(c.gui.port_var, std::string("/dev/ttyC"));
+    c.gui.port_cb->setCurrentIndex(1);
+    QCOMPARE(c.gui.port_var, std::string("/dev/ttyD"));
+    c.ports.clear();
+    c.gui._refresh_ports();
+    QCOMPARE(c.gui.port_cb->count(), 0);
+    QCOMPARE(c.gui.port_var, std::string("/dev/ttyD"));
+  }
+
+  void connectWithoutAPort() {
+    Console c(std::vector<std::string>{});
+    c.gui.connect_btn->click();
+    QCOMPARE(c.messages(), QStringList{QStringLiteral("请选择串口")});
+    QVERIFY(shows_disconnected(c));
+  }
+
+  void connectFailureLeavesTheBarAndALaterConnectWorks_data() {
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("missing port") << false;
+    QTest::newRow("port held by another program") << true;
+  }
+
+  void connectFailureLeavesTheBarAndALaterConnectWorks() {
+    QFETCH(bool, busy);
+    quenvaro::testing::PtyPair held;
+    std::unique_ptr<quenvaro::SerialPort> holder;
+    std::string port = "/dev/quenvaro-no-such-port";
+    if (busy) {
+      port = held.slave_path();
+      holder = quenvaro::open_posix_port(port, {});
+    }
+    const QString reason = open_failure(port);
+    QVERIFY(!reason.isEmpty());
+
+    Console c({port});
+    c.gui.connect_btn->click();
+    QCOMPARE(c.messages(), QStringList{QStringLiteral("连接失败: ") + reason});
+    QVERIFY(shows_disconnected(c));
+
+    c.ports = {c.board.slave_path()};
+    c.gui._refresh_ports();
+    QVERIFY(c.connect_board());
+    QVERIFY(shows_connected(c, c.board.slave_path()));
+  }
+
+  void connectSendsNopAndDisconnectRestoresTheBar() {
+    Console c;
+    const std::string port = c.board.slave_path();
+    QVERIFY(c.connect_board());
+    QVERIFY(shows_connected(c, port));
+    QTRY_COMPARE(c.messages(), (QStringList{QStringLiteral("已连接 ") + QString::fromStdString(port),
+                                            QStringLiteral("发送: AA 00 00 00")}));
+
+    c.gui.connect_btn->click();
+    QVERIFY(shows_disconnected(c));
+    QCOMPARE(c.messages().last(), QStringLiteral("已断开"));
+
+    // The same worker again, with a fresh connection.
+    const auto first = c.gui.worker.connection_id();
+    QVERIFY(c.connect_board());
+    QCOMPARE(c.gui.worker.connection_id(), first + 1);
+    c.gui._gesture("rock");
+    QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
+  }
+
+  void sendWhileDisconnectedQueuesNothing() {
+    Console c;
+    c.gui._send(quenvaro::CMD.at("rock"));
+    QVERIFY(c.connect_board());
+    c.gui.connect_btn->click();
+    c.gui._send(quenvaro::CMD.at("rock"));
+    QCOMPARE(c.count(NOT_CONNECTED), 2);
+    QCOMPARE(c.gui.worker.tx_queue.size(), std::size_t{0});
+    QVERIFY(c.board.drain().empty());
+  }
+
+  void responsesAreCheckedAndDecoded_data() {
+    QTest::addColumn<QString>("response");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("ok") << "BB 01 00 01" << QStringLiteral("响应: cmd=0x01 status=OK");
+    QTest::newRow("done") << "BB F0 10 E0" << QStringLiteral("响应: cmd=0xF0 status=完成");
+    QTest::newRow("unnamed") << "BB 0C 20 2C" << QStringLiteral("响应: cmd=0x0C status=0x20");
+    QTest::newRow("bad checksum") << "BB 01 00 02" << QStringLiteral("响应校验错误: BB 01 00 02");
+  }
+
+  void responsesAreCheckedAndDecoded() {
+    QFETCH(QString, response);
+    QFETCH(QString, line);
+    Console c;
+    QVERIFY(c.connect_board());
+    c.gui._gesture("rock");
+    QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
+    c.board.write(hex(response.toLatin1().constData()));  // answered at once
+    QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(line), 5000);
+    // The command's line comes before its answer's.
+    QVERIFY(c.messages().indexOf(QStringLiteral("发送: AA 01 00 01")) < c.messages().indexOf(line));
+  }
+
+  void boardVanishingDisconnectsAndAFreshPortWorks() {
+    Console c;
+    QVERIFY(c.connect_board());
+    c.board.close_master();
+    c.gui._gesture("rock");
+    QTRY_VERIFY_WITH_TIMEOUT(shows_disconnected(c), 5000);
+    const QStringList lines = c.messages();
+    const auto failure = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+      return l.startsWith(QStringLiteral("发送失败: ")) && l.size() > 6;
+    });
+    QVERIFY2(failure != lines.end(), qPrintable(lines.join('\n')));
+    QCOMPARE(lines.last(), QStringLiteral("已断开"));
+
+    quenvaro::testing::PtyPair fresh;
+    c.ports = {fresh.slave_path()};
+    c.gui._refresh_ports();
+    c.gui.connect_btn->click();
+    QVERIFY(shows_connected(c, fresh.slave_path()));
+    QCOMPARE(fresh.read(4), hex("AA 00 00 00"));
+  }
+
+  void failureOfAnEarlierConnectionKeepsTheCurrentOne() {
+    Console c;
+    QVERIFY(c.connect_board());
+    const auto stale = c.gui.worker.connection_id() - 1;
+    c.gui.worker.rx_queue.push(LinkEvent{LinkEvent::Kind::ERROR, Bytes{'o', 'l', 'd'}, stale});
+    QTRY_VERIFY(c.messages().contains(QStringLiteral("发送失败: old")));
+    QVERIFY(shows_connected(c, c.board.slave_path()));
+  }
+
+  void keysWorkWhereverTheFocusIs_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("port list") << "port_cb";
+    QTest::newRow("servo slider") << "servo_slider_3";
+    QTest::newRow("bend slider") << "diff_flex_slider_0";
+    QTest::newRow("gesture button") << "gesture_rock";
+    QTest::newRow("side button") << "side_L";
+    QTest::newRow("log") << "log_text";
+  }
+
+  void keysWorkWhereverTheFocusIs() {
+    QFETCH(QString, focus);
+    Console c;
+    QVERIFY(c.show_active());
+    QVERIFY(c.connect_board());
+    auto* widget = c.find<QWidget>(focus);
+    QVERIFY(widget);
+    widget->setFocus();
+    QTRY_VERIFY(widget->hasFocus());
+
+    const int listed = c.list_calls;
+    QTest::keyClick(widget, Qt::Key_F5);
+    QCOMPARE(c.list_calls, listed + 1);
+    QTest::keyClick(widget, Qt::Key_Escape);
+    QCOMPARE(c.read_frame(), hex("AA FF 00 FF"));
+    QVERIFY(c.board.drain().empty());  // the key drove nothing else
+  }
+
+  void panelsFitWithoutOverlap_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("opening size") << QSize(720, 600);
+    QTest::newRow("large") << QSize(1280, 960);
+    QTest::newRow("smaller than the minimum") << QSize(300, 200);
+  }
+
+  void panelsFitWithoutOverlap() {
+    QFETCH(QSize, size);
+    Console c;
+    c.root.show();
+    c.root.resize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(&c.root));
+    QTRY_VERIFY(c.root.size().width() >= std::min(size.width(), c.root.minimumWidth()));
+
+    const auto panels = c.root.findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(panels.size(), 4);
+    for (int i = 0; i < panels.size(); ++i) {
+      QVERIFY2(c.root.rect().contains(panels[i]->geometry()), qPrintable(panels[i]->title()));
+      for (int j = i + 1; j < panels.size(); ++j) {
+        QVERIFY(!panels[i]->geometry().intersects(panels[j]->geometry()));
+      }
+    }
+    // Nothing is squeezed below what it needs to show; the log scrolls, so
+    // it only has to keep a few lines.
+    for (QWidget* widget : c.root.findChildren<QWidget*>()) {
+      if (!widget->isVisible() || widget->inherits("QAbstractScrollArea")) continue;
+      if (widget->parentWidget() && widget->parentWidget()->inherits("QAbstractScrollArea")) continue;
+      const QSize need = widget->minimumSizeHint();
+      QVERIFY2(widget->width() >= need.width() && widget->height() >= need.height(),
+               qPrintable(widget->objectName() + ' ' + widget->metaObject()->className()));
+    }
+    const int line = c.gui.log_text->fontMetrics().lineSpacing();
+    QVERIFY(c.gui.log_text->viewport()->height() >= 3 * line);
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
