@@ -3,6 +3,10 @@
 #include "link/posix_serial_port.h"
 #include "link/response_reader.h"
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace quenvaro {
 
 using namespace std::chrono_literals;
@@ -70,10 +74,21 @@ bool SerialWorker::join_for(std::chrono::milliseconds timeout) {
 }
 
 void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connection) {
+#ifdef __linux__
+  // The default 50 us timer slack would add itself to every 10 ms pause.
+  ::prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
   while (running) {
-    write_step(*port, connection);
+    const bool wrote = write_step(*port, connection);
     read_step(*port, connection);
-    std::this_thread::sleep_for(10ms);
+    if (wrote) {
+      // Frames stay at least 10 ms apart, whatever the queue holds.
+      std::this_thread::sleep_for(10ms);
+    } else {
+      // Nothing written for 50 ms: a command that comes during the pause
+      // need not wait for it to end.
+      tx_queue.wait_for_item(10ms);
+    }
   }
   {
     const std::lock_guard exit_guard(exit_mutex_);
@@ -82,9 +97,9 @@ void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connecti
   exit_cv_.notify_all();
 }
 
-void SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
+bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
   std::optional<Command> command = tx_queue.pop_for(50ms);
-  if (!command) return;
+  if (!command) return false;
   try {
     Bytes frame = build_frame(command->id, command->payload);
     {
@@ -92,6 +107,7 @@ void SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
       port.write(frame);
     }
     rx_queue.push(LinkEvent{LinkEvent::Kind::TX, std::move(frame), connection});
+    return true;
   } catch (const SerialError& e) {
     // Not retried: the window hears of it and decides (it disconnects).
     rx_queue.push(LinkEvent{LinkEvent::Kind::ERROR, to_bytes(e.what()), connection});
@@ -100,6 +116,7 @@ void SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
                             to_bytes("could not send to " + port.name() + ": " + e.what()),
                             connection});
   }
+  return true;  // a failed write paces the loop like a written one
 }
 
 void SerialWorker::read_step(SerialPort& port, std::uint64_t connection) {

@@ -1,0 +1,27 @@
+// Figures for the benchmarks: medians over repeated runs, printed as
+// "name: value unit (min .. max, n runs)".
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quenvaro::bench {
+
+inline double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+inline void print_figure(const std::string& name, const std::vector<double>& runs,
+                         const char* unit) {
+  const auto [lo, hi] = std::minmax_element(runs.begin(), runs.end());
+  std::printf("%s: %.4g %s (min %.4g, max %.4g, %zu runs)\n", name.c_str(), percentile(runs, 0.5),
+              unit, *lo, *hi, runs.size());
+  std::fflush(stdout);
+}
+
+}  // namespace quenvaro::bench
