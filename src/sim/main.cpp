@@ -12,16 +12,16 @@
 int main(int argc, char** argv) {
   using namespace quenvaro::sim;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
+  auto given = [&args](std::string_view flag) { return std::find(args.begin(), args.end(), flag) != args.end(); };
   try {
-    // The window takes Qt's own arguments (-platform, ...) out first.
-    if (!headless) return run_window(argc, argv);
-    const SimOptions options = parse_options(args);
-    if (options.help) {
+    // Before any window: --help must work without a display.
+    if (given("--help") || given("-h")) {
       std::fputs(usage().c_str(), stdout);
       return 0;
     }
-    return run_headless(options);
+    // The window takes Qt's own arguments (-platform, ...) out first.
+    if (!given("--headless")) return run_window(argc, argv);
+    return run_headless(parse_options(args));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "hand_sim: %s\n", e.what());
     return 1;
