@@ -14,12 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PortList, NaturalOrder) {
-  std::vector<std::string> names = {"/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyUSB2",
-                                    "/dev/ttyUSB1", "/dev/ttyS10", "/dev/ttyS9", "/dev/ttyUSB02"};
+  std::vector<std::string> names = {"/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB1",
+                                    "/dev/ttyS10",   "/dev/ttyS9",   "/dev/ttyUSB02"};
   std::sort(names.begin(), names.end(), natural_less);
-  EXPECT_EQ(names, (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS9", "/dev/ttyS10",
-                                             "/dev/ttyUSB1", "/dev/ttyUSB02", "/dev/ttyUSB2",
-                                             "/dev/ttyUSB10"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS9", "/dev/ttyS10", "/dev/ttyUSB1",
+                                      "/dev/ttyUSB02", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
 }
 
 class TempDir {
@@ -47,13 +47,13 @@ TEST(PortList, SysfsListsRealDevicesOnly) {
   make_tty_entry(sys.path(), "ttyUSB10", true);
   make_tty_entry(sys.path(), "ttyUSB2", true);
   make_tty_entry(sys.path(), "ttyACM0", true);
-  make_tty_entry(sys.path(), "ttyS0", true, "4");   // a real 16550A
-  make_tty_entry(sys.path(), "ttyS1", true, "0");   // placeholder, no UART behind it
-  make_tty_entry(sys.path(), "tty0", false);        // virtual console
+  make_tty_entry(sys.path(), "ttyS0", true, "4");  // a real 16550A
+  make_tty_entry(sys.path(), "ttyS1", true, "0");  // placeholder, no UART behind it
+  make_tty_entry(sys.path(), "tty0", false);       // virtual console
   make_tty_entry(sys.path(), "ptmx", false);
-  EXPECT_EQ(list_sysfs_ports(sys.path()),
-            (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB2",
-                                      "/dev/ttyUSB10"}));
+  EXPECT_EQ(
+      list_sysfs_ports(sys.path()),
+      (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
   EXPECT_TRUE(list_sysfs_ports(sys.path() / "absent").empty());
 }
 

@@ -33,11 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
         WorkedFrame{"set_side", {2}, "AA F1 01 02 F2"},
         // Eight equal angles cancel out: the checksum is F0 ^ 08.
         WorkedFrame{"direct", Bytes(8, 90), "AA F0 08 5A 5A 5A 5A 5A 5A 5A 5A F8"},
-        WorkedFrame{"direct", {90, 90, 130, 70, 90, 90, 90, 90},
-                    "AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"},
+        WorkedFrame{
+            "direct", {90, 90, 130, 70, 90, 90, 90, 90}, "AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"},
         // A payload byte equal to a header is not escaped.
-        WorkedFrame{"direct", {170, 187, 90, 90, 90, 90, 90, 90},
-                    "AA F0 08 AA BB 5A 5A 5A 5A 5A 5A E9"}));
+        WorkedFrame{
+            "direct", {170, 187, 90, 90, 90, 90, 90, 90}, "AA F0 08 AA BB 5A 5A 5A 5A 5A 5A E9"}));
 
 TEST(Protocol, CommandTableHasEveryCommandAndNoId11) {
   EXPECT_EQ(CMD.size(), 16u);
@@ -76,17 +76,18 @@ TEST_P(WorkedResponses, ChecksAndNamesTheStatus) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocol, WorkedResponses,
-                         ::testing::Values(WorkedResponse{{0xBB, 0x01, 0x00, 0x01}, true, "OK"},
-                                           WorkedResponse{{0xBB, 0xF0, 0x10, 0xE0}, true, "完成"},
-                                           WorkedResponse{{0xBB, 0x01, 0x00, 0x02}, false, "OK"},
-                                           WorkedResponse{{0xBB, 0x0C, 0x20, 0x2C}, true, "0x20"},
-                                           WorkedResponse{{0xBB, 0x01, 0x01, 0x00}, true, "无效命令"},
-                                           WorkedResponse{{0xBB, 0x01, 0x02, 0x03}, true, "参数错误"},
-                                           WorkedResponse{{0xBB, 0x01, 0x03, 0x02}, true, "忙"},
-                                           WorkedResponse{{0xBB, 0x01, 0x04, 0x05}, true, "0x04"},
-                                           WorkedResponse{{0xBB, 0x01, 0xFF, 0xFE}, true, "0xFF"},
-                                           WorkedResponse{{0xBB, 0x01, 0x00}, false, "OK"}));
+INSTANTIATE_TEST_SUITE_P(
+    Protocol, WorkedResponses,
+    ::testing::Values(WorkedResponse{{0xBB, 0x01, 0x00, 0x01}, true, "OK"},
+                      WorkedResponse{{0xBB, 0xF0, 0x10, 0xE0}, true, "完成"},
+                      WorkedResponse{{0xBB, 0x01, 0x00, 0x02}, false, "OK"},
+                      WorkedResponse{{0xBB, 0x0C, 0x20, 0x2C}, true, "0x20"},
+                      WorkedResponse{{0xBB, 0x01, 0x01, 0x00}, true, "无效命令"},
+                      WorkedResponse{{0xBB, 0x01, 0x02, 0x03}, true, "参数错误"},
+                      WorkedResponse{{0xBB, 0x01, 0x03, 0x02}, true, "忙"},
+                      WorkedResponse{{0xBB, 0x01, 0x04, 0x05}, true, "0x04"},
+                      WorkedResponse{{0xBB, 0x01, 0xFF, 0xFE}, true, "0xFF"},
+                      WorkedResponse{{0xBB, 0x01, 0x00}, false, "OK"}));
 
 }  // namespace
 }  // namespace quenvaro

@@ -86,7 +86,8 @@ TEST_P(OpenFailures, CarryThePortTheReasonAndAHint) {
 INSTANTIATE_TEST_SUITE_P(
     PosixSerialPort, OpenFailures,
     ::testing::Values(
-        OpenFailure{"missing", "/dev/ttyQUENVARO9",
+        OpenFailure{"missing",
+                    "/dev/ttyQUENVARO9",
                     {"could not open /dev/ttyQUENVARO9: No such file or directory", "not present"}},
         OpenFailure{"not_a_tty", "/dev/null", {"could not open /dev/null: not a serial port"}}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -76,19 +76,22 @@ TEST_P(ResponseExtraction, DeliversExactlyTheCompleteResponses) {
 
 INSTANTIATE_TEST_SUITE_P(
     SerialWorker, ResponseExtraction,
-    ::testing::Values(
-        BoardTraffic{"noise_ahead", {{0ms, {0x00, 0x7F, 0xBB, 0x02, 0x00, 0x02}}},
-                     {{0xBB, 0x02, 0x00, 0x02}}},
-        BoardTraffic{"in_pieces", {{0ms, {0xBB}}, {50ms, {0x02, 0x00, 0x02}}},
-                     {{0xBB, 0x02, 0x00, 0x02}}},
-        // The header and both bytes are dropped; 0xBB that comes later starts afresh.
-        BoardTraffic{"incomplete_then_whole",
-                     {{0ms, {0xBB, 0x01, 0x00}}, {250ms, {0xBB, 0x07, 0x10, 0x17}}},
-                     {{0xBB, 0x07, 0x10, 0x17}}},
-        BoardTraffic{"back_to_back", {{0ms, {0xBB, 0x01, 0x00, 0x01, 0xBB, 0x01, 0x10, 0x11}}},
-                     {{0xBB, 0x01, 0x00, 0x01}, {0xBB, 0x01, 0x10, 0x11}}},
-        BoardTraffic{"bad_checksum_still_delivered", {{0ms, {0xBB, 0x01, 0x00, 0x02}}},
-                     {{0xBB, 0x01, 0x00, 0x02}}}),
+    ::testing::Values(BoardTraffic{"noise_ahead",
+                                   {{0ms, {0x00, 0x7F, 0xBB, 0x02, 0x00, 0x02}}},
+                                   {{0xBB, 0x02, 0x00, 0x02}}},
+                      BoardTraffic{"in_pieces",
+                                   {{0ms, {0xBB}}, {50ms, {0x02, 0x00, 0x02}}},
+                                   {{0xBB, 0x02, 0x00, 0x02}}},
+                      // The header and both bytes are dropped; 0xBB that comes later starts afresh.
+                      BoardTraffic{"incomplete_then_whole",
+                                   {{0ms, {0xBB, 0x01, 0x00}}, {250ms, {0xBB, 0x07, 0x10, 0x17}}},
+                                   {{0xBB, 0x07, 0x10, 0x17}}},
+                      BoardTraffic{"back_to_back",
+                                   {{0ms, {0xBB, 0x01, 0x00, 0x01, 0xBB, 0x01, 0x10, 0x11}}},
+                                   {{0xBB, 0x01, 0x00, 0x01}, {0xBB, 0x01, 0x10, 0x11}}},
+                      BoardTraffic{"bad_checksum_still_delivered",
+                                   {{0ms, {0xBB, 0x01, 0x00, 0x02}}},
+                                   {{0xBB, 0x01, 0x00, 0x02}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SerialWorkerTest, SendWithoutAPortQueuesNothing) {

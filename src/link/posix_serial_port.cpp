@@ -38,11 +38,16 @@ int poll_for(int fd, short events, milliseconds timeout) {
 
 speed_t speed_of(int baud) {
   switch (baud) {
-    case 9600: return B9600;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return B0;
+    case 9600:
+      return B9600;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    default:
+      return B0;
   }
 }
 
@@ -122,7 +127,8 @@ int PosixSerialPort::checked_fd() const {
 
 void PosixSerialPort::fail(const std::string& what, int err) const {
   std::string message = "could not " + what + " " + name_ + ": " + std::strerror(err);
-  if (err == EIO || err == ENXIO || err == ENODEV) message += " (the device may have been unplugged)";
+  if (err == EIO || err == ENXIO || err == ENODEV)
+    message += " (the device may have been unplugged)";
   throw SerialError(name_, message);
 }
 
@@ -164,8 +170,8 @@ void PosixSerialPort::write(ByteView bytes) {
     if (n < 0 && errno != EAGAIN) fail("write to", errno);
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
     if (left.count() <= 0 || poll_for(fd, POLLOUT, left) <= 0) {
-      throw SerialError(name_, "could not write to " + name_ +
-                                   ": timed out (the device does not take data)");
+      throw SerialError(
+          name_, "could not write to " + name_ + ": timed out (the device does not take data)");
     }
   }
 }

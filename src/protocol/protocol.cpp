@@ -5,10 +5,10 @@
 namespace quenvaro {
 
 const std::map<std::string, std::uint8_t, std::less<>> CMD = {
-    {"nop", 0x00},       {"rock", 0x01},   {"scissors", 0x02}, {"paper", 0x03},
-    {"thumbs_up", 0x04}, {"taunt1", 0x05}, {"taunt2", 0x06},   {"open", 0x07},
-    {"close", 0x08},     {"ok", 0x09},     {"pinch", 0x0A},    {"index", 0x0C},
-    {"direct", 0xF0},    {"set_side", 0xF1}, {"repeat", 0xFE}, {"stop", 0xFF},
+    {"nop", 0x00},       {"rock", 0x01},     {"scissors", 0x02}, {"paper", 0x03},
+    {"thumbs_up", 0x04}, {"taunt1", 0x05},   {"taunt2", 0x06},   {"open", 0x07},
+    {"close", 0x08},     {"ok", 0x09},       {"pinch", 0x0A},    {"index", 0x0C},
+    {"direct", 0xF0},    {"set_side", 0xF1}, {"repeat", 0xFE},   {"stop", 0xFF},
 };
 
 const std::map<std::uint8_t, std::string> STATUS_NAMES = {

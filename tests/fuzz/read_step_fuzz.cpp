@@ -100,8 +100,8 @@ void check_shape(const std::vector<Bytes>& events, const Script& script) {
     if (event.size() != RESPONSE_SIZE || event[0] != RESP_HEADER) violated("event shape", script);
     bool found = false;
     for (; pos + RESPONSE_SIZE <= script.stream.size() && !found; ++pos) {
-      found = std::equal(event.begin(), event.end(), script.stream.begin() +
-                                                         static_cast<std::ptrdiff_t>(pos));
+      found = std::equal(event.begin(), event.end(),
+                         script.stream.begin() + static_cast<std::ptrdiff_t>(pos));
     }
     if (!found) violated("event stands in the stream, in order", script);
     pos += RESPONSE_SIZE - 1;

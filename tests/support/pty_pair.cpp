@@ -64,9 +64,7 @@ Bytes PtyPair::read(std::size_t count, std::chrono::milliseconds timeout) {
   return out;
 }
 
-Bytes PtyPair::drain(std::chrono::milliseconds quiet) {
-  return read(SIZE_MAX, quiet);
-}
+Bytes PtyPair::drain(std::chrono::milliseconds quiet) { return read(SIZE_MAX, quiet); }
 
 void PtyPair::close_master() {
   if (master_ >= 0) ::close(master_);

@@ -30,7 +30,9 @@ class ScriptedPort final : public SerialPort {
 
   std::size_t bytes_waiting() override;
   Bytes read(std::size_t max) override;
-  void write(ByteView bytes) override { written_.insert(written_.end(), bytes.begin(), bytes.end()); }
+  void write(ByteView bytes) override {
+    written_.insert(written_.end(), bytes.begin(), bytes.end());
+  }
   void close() override { open_ = false; }
   bool is_open() const override { return open_; }
   const std::string& name() const override { return name_; }
