@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/port_list.h"
 #include "protocol/protocol.h"
 
 extern char** environ;
@@ -152,6 +153,8 @@ TEST_F(HandSimProcess, PublishesAnswersRecordsAndCleansUp) {
   ASSERT_EQ(published.parent_path(), runtime_ / "quenvaro-ports");
   ASSERT_TRUE(fs::is_symlink(published));
   EXPECT_EQ(fs::read_symlink(published).string().rfind("/dev/pts/", 0), 0u);
+  EXPECT_EQ(quenvaro::list_published_ports(published.parent_path()),
+            std::vector<std::string>{published.string()});
 
   Port port(published.string());
   port.send(quenvaro::build_frame(quenvaro::command_id("rock")));
