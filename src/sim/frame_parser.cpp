@@ -24,8 +24,9 @@ std::vector<ParsedFrame> FrameParser::abandon_partial() {
   gone.kind = ParsedFrame::Kind::Abandoned;
   gone.id = buf_.size() > 1 ? buf_[1] : 0;
   gone.raw = buf_;
+  gone.offset = consumed_;
   out.push_back(std::move(gone));
-  buf_.erase(buf_.begin());
+  drop_front(1);
   scan(out);
   return out;
 }
@@ -34,8 +35,9 @@ void FrameParser::scan(std::vector<ParsedFrame>& out) {
   while (!buf_.empty()) {
     // Skip to the next header.
     const auto header = std::find(buf_.begin(), buf_.end(), FRAME_HEADER);
-    skipped_ += static_cast<std::size_t>(header - buf_.begin());
-    buf_.erase(buf_.begin(), header);
+    const auto noise = static_cast<std::size_t>(header - buf_.begin());
+    skipped_ += noise;
+    drop_front(noise);
     if (buf_.size() < 3) return;
 
     const std::size_t length = buf_[2];
@@ -46,13 +48,19 @@ void FrameParser::scan(std::vector<ParsedFrame>& out) {
     frame.id = buf_[1];
     frame.payload.assign(buf_.begin() + 3, buf_.begin() + signed_size(3 + length));
     frame.raw.assign(buf_.begin(), buf_.begin() + signed_size(total));
+    frame.offset = consumed_;
     const bool good = checksum(frame.id, frame.payload) == buf_[total - 1];
     frame.kind = good ? ParsedFrame::Kind::Good : ParsedFrame::Kind::BadChecksum;
     out.push_back(std::move(frame));
     // A bad frame may have swallowed the start of a good one: resume right
     // after its header instead of after its claimed end.
-    buf_.erase(buf_.begin(), buf_.begin() + (good ? signed_size(total) : 1));
+    drop_front(good ? total : 1);
   }
+}
+
+void FrameParser::drop_front(std::size_t n) {
+  buf_.erase(buf_.begin(), buf_.begin() + signed_size(n));
+  consumed_ += n;
 }
 
 }  // namespace quenvaro::sim

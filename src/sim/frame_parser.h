@@ -24,6 +24,7 @@ struct ParsedFrame {
   std::uint8_t id = 0;
   Bytes payload;
   Bytes raw;  // every byte of the frame, header and checksum included
+  std::size_t offset = 0;  // of the header, counted from the stream's first byte
 };
 
 class FrameParser {
@@ -45,9 +46,11 @@ class FrameParser {
 
  private:
   void scan(std::vector<ParsedFrame>& out);
+  void drop_front(std::size_t n);
 
   Bytes buf_;  // starts with FRAME_HEADER whenever it is not empty
   std::size_t skipped_ = 0;
+  std::size_t consumed_ = 0;  // stream offset of buf_[0]
 };
 
 }  // namespace quenvaro::sim

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,62 @@ TEST(FrameParser, AbandonedFrameGivesBackTheFrameBehindIt) {
   EXPECT_EQ(hex_bytes(frames[1].raw), ROCK);
   EXPECT_FALSE(parser.has_partial());
   EXPECT_TRUE(parser.abandon_partial().empty());
+}
+
+// Valid frames with random payloads (0xAA included), each behind random
+// garbage that is often a header with a bogus length, fed in random pieces:
+// every valid frame must come out, in order, once the stalls are given up.
+TEST(FrameParser, NoValidFrameIsLostBehindGarbage) {
+  std::mt19937 rng(2024);
+  auto below = [&rng](std::uint32_t n) { return static_cast<std::uint8_t>(rng() % n); };
+  struct Sent {
+    std::size_t offset;
+    Bytes frame;
+  };
+  Bytes stream;
+  std::vector<Sent> sent;
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t garbage = below(6);
+    for (std::size_t g = 0; g < garbage; ++g) stream.push_back(below(3) == 0 ? FRAME_HEADER : below(255));
+    Bytes payload(below(9));
+    for (auto& b : payload) b = below(3) == 0 ? FRAME_HEADER : below(255);
+    sent.push_back({stream.size(), build_frame(below(255), payload)});
+    stream.insert(stream.end(), sent.back().frame.begin(), sent.back().frame.end());
+  }
+
+  FrameParser parser;
+  std::vector<ParsedFrame> good;
+  auto keep = [&good](const std::vector<ParsedFrame>& frames) {
+    for (const ParsedFrame& f : frames) {
+      if (f.kind == Kind::Good) good.push_back(f);
+    }
+  };
+  for (std::size_t at = 0; at < stream.size();) {
+    const std::size_t piece = std::min<std::size_t>(1 + below(16), stream.size() - at);
+    keep(parser.feed(ByteView(stream).subspan(at, piece)));
+    at += piece;
+  }
+  while (parser.has_partial()) keep(parser.abandon_partial());
+
+  // Garbage may pass its checksum by chance (1 in 256) and eat into the
+  // frames under its length: no parser of this protocol can tell. Every
+  // other sent frame must come out as itself.
+  auto found = [&good](const Sent& s) {
+    return std::any_of(good.begin(), good.end(),
+                       [&s](const ParsedFrame& f) { return f.offset == s.offset && f.raw == s.frame; });
+  };
+  auto overlapped_by_chance = [&good](const Sent& s) {
+    return std::any_of(good.begin(), good.end(), [&s](const ParsedFrame& f) {
+      return f.offset < s.offset && f.offset + f.raw.size() > s.offset;
+    });
+  };
+  std::size_t lost_to_chance = 0;
+  for (const Sent& s : sent) {
+    if (found(s)) continue;
+    EXPECT_TRUE(overlapped_by_chance(s)) << hex_bytes(s.frame) << " at " << s.offset << " lost";
+    ++lost_to_chance;
+  }
+  EXPECT_LE(lost_to_chance, 10u);
 }
 
 }  // namespace
