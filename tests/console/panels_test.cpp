@@ -1,0 +1,350 @@
+// The gesture, direct-drive and differential panels, driven through their
+// widgets with the window connected to a pseudo-terminal playing the board.
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "console_fixture.h"
+
+using console_test::Console;
+using console_test::direct_frame;
+using console_test::hex;
+using quenvaro::Bytes;
+using quenvaro::console::JointAngles;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString NOT_CONNECTED = QStringLiteral("未连接，请先连接串口");
+constexpr JointAngles CENTRED{90, 90, 90, 90, 90, 90, 90, 90};
+
+QPushButton* button_labelled(const Console& c, const QString& text) {
+  for (auto* button : c.root.findChildren<QPushButton*>()) {
+    if (button->text() == text) return button;
+  }
+  return nullptr;
+}
+
+void wheel(QWidget* widget, int delta) {
+  const QPointF pos(widget->width() / 2.0, widget->height() / 2.0);
+  QWheelEvent event(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
+
+// How an operator can move a slider by one step or more.
+enum class Move { KeyLeft, KeyRight, DragLeftEnd, DragRightEnd, Accessible130, FocusedWheel };
+
+void move(QSlider* slider, Move how) {
+  switch (how) {
+    case Move::KeyLeft: QTest::keyClick(slider, Qt::Key_Left); break;
+    case Move::KeyRight: QTest::keyClick(slider, Qt::Key_Right); break;
+    case Move::DragLeftEnd: QVERIFY(console_test::drag_slider_to(slider, -50)); break;
+    case Move::DragRightEnd: QVERIFY(console_test::drag_slider_to(slider, slider->width() + 50)); break;
+    case Move::Accessible130:
+      QAccessible::queryAccessibleInterface(slider)->valueInterface()->setCurrentValue(130);
+      break;
+    case Move::FocusedWheel:
+      slider->setFocus();
+      wheel(slider, 120);
+      break;
+  }
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Move)
+
+class PanelsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QApplication::setWheelScrollLines(1); }  // one notch, one step
+
+  void startsCentredOnTheRightHand() {
+    Console c;
+    for (std::size_t s = 0; s < 8; ++s) {
+      QCOMPARE(c.gui._servo_sliders[s]->value(), 90);
+      QCOMPARE(c.gui._slider_labels[s]->text(), QStringLiteral("90°"));
+    }
+    for (std::size_t f = 0; f < 4; ++f) {
+      QCOMPARE(c.gui._diff_flex_sliders[f]->value(), 0);
+      QCOMPARE(c.gui._diff_base_sliders[f]->value(), 90);
+      QCOMPARE(c.gui._diff_flex_labels[f]->text(), QStringLiteral("0"));
+      QCOMPARE(c.gui._diff_base_labels[f]->text(), QStringLiteral("90"));
+    }
+    QVERIFY(c.find<QRadioButton>(QStringLiteral("side_R"))->isChecked());
+    QCOMPARE(c.gui.servo_vars, CENTRED);
+  }
+
+  void buttonsSendTheirCommands_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("石头") << QStringLiteral("石头") << "AA 01 00 01";
+    QTest::newRow("剪刀") << QStringLiteral("剪刀") << "AA 02 00 02";
+    QTest::newRow("布") << QStringLiteral("布") << "AA 03 00 03";
+    QTest::newRow("真棒") << QStringLiteral("真棒") << "AA 04 00 04";
+    QTest::newRow("OK") << QStringLiteral("OK") << "AA 09 00 09";
+    QTest::newRow("捏合") << QStringLiteral("捏合") << "AA 0A 00 0A";
+    QTest::newRow("张开") << QStringLiteral("张开") << "AA 07 00 07";
+    QTest::newRow("握拳") << QStringLiteral("握拳") << "AA 08 00 08";
+    QTest::newRow("指向") << QStringLiteral("指向") << "AA 0C 00 0C";
+    QTest::newRow("嘲讽1") << QStringLiteral("嘲讽1") << "AA 05 00 05";
+    QTest::newRow("嘲讽2") << QStringLiteral("嘲讽2") << "AA 06 00 06";
+    QTest::newRow("停止") << QStringLiteral("停止") << "AA FF 00 FF";
+    QTest::newRow("重复") << QStringLiteral("重复") << "AA FE 00 FE";
+  }
+
+  void buttonsSendTheirCommands() {
+    QFETCH(QString, label);
+    QFETCH(QString, frame);
+    Console c;
+    QVERIFY(c.connect_board());
+    QPushButton* button = button_labelled(c, label);
+    QVERIFY(button);
+    button->click();
+    QCOMPARE(c.read_frame(), hex(frame.toLatin1().constData()));
+    QVERIFY(c.board.drain().empty());
+  }
+
+  void gestureButtonsStandInDisplayOrder() {
+    Console c;
+    const QStringList order{"石头", "剪刀", "布", "真棒", "OK", "捏合", "张开", "握拳", "指向", "嘲讽1", "嘲讽2"};
+    c.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c.root));
+    for (int k = 0; k < order.size(); ++k) {
+      QPushButton* button = button_labelled(c, order[k]);
+      QPushButton* first = button_labelled(c, order[k / 3 * 3]);  // its row's first
+      QPushButton* top = button_labelled(c, order[k % 3]);        // its column's top
+      QCOMPARE(button->y(), first->y());
+      QCOMPARE(button->x(), top->x());
+      QCOMPARE(button->width(), top->width());
+    }
+  }
+
+  void sideButtonsSendTheSideEveryClick() {
+    Console c;
+    QVERIFY(c.show_active());
+    QVERIFY(c.connect_board());
+    auto* right = c.find<QRadioButton>(QStringLiteral("side_R"));
+    auto* left = c.find<QRadioButton>(QStringLiteral("side_L"));
+    const struct {
+      QRadioButton* button;
+      const char* frame;
+      const char* side;
+    } clicks[] = {{right, "AA F1 01 01 F1", "R"},  // already selected: sent again
+                  {left, "AA F1 01 02 F2", "L"},
+                  {left, "AA F1 01 02 F2", "L"},
+                  {right, "AA F1 01 01 F1", "R"}};
+    for (const auto& click : clicks) {
+      QTest::mouseClick(click.button, Qt::LeftButton);
+      QCOMPARE(c.read_frame(1), hex(click.frame));
+      QCOMPARE(c.gui.side_var, std::string(click.side));
+      QVERIFY(click.button->isChecked());
+    }
+    QVERIFY(c.board.drain().empty());
+  }
+
+  void servoSliderSendsTheWholeVector_data() {
+    QTest::addColumn<Move>("how");
+    QTest::addColumn<int>("angle");
+    QTest::newRow("left key moves toward 180") << Move::KeyLeft << 91;
+    QTest::newRow("right key moves toward 0") << Move::KeyRight << 89;
+    QTest::newRow("dragged to the left end") << Move::DragLeftEnd << 180;
+    QTest::newRow("dragged to the right end") << Move::DragRightEnd << 0;
+    QTest::newRow("accessibility set to 130") << Move::Accessible130 << 130;
+    QTest::newRow("wheel while focused") << Move::FocusedWheel << 89;  // wheel up steps like the Up key
+  }
+
+  void servoSliderSendsTheWholeVector() {
+    QFETCH(Move, how);
+    QFETCH(int, angle);
+    Console c;
+    QVERIFY(c.show_active());
+    QVERIFY(c.connect_board());
+    QSlider* slider = c.gui._servo_sliders[2];
+    move(slider, how);
+    JointAngles expected = CENTRED;
+    expected[2] = angle;
+    QCOMPARE(c.read_frame(8), direct_frame(expected));
+    QVERIFY(c.board.drain().empty());  // one movement, one frame
+    QCOMPARE(c.gui.servo_vars, expected);
+    QCOMPARE(c.gui._slider_labels[2]->text(), QString::number(angle) + QStringLiteral("°"));
+  }
+
+  void servo2At130IsTheWorkedFrame() {
+    Console c;
+    QVERIFY(c.connect_board());
+    c.gui._servo_sliders[2]->setValue(130);
+    QCOMPARE(c.read_frame(8), hex("AA F0 08 5A 5A 82 5A 5A 5A 5A 5A 20"));
+  }
+
+  void wheelOverAnUnfocusedSliderDoesNothing() {
+    Console c;
+    QVERIFY(c.show_active());
+    QVERIFY(c.connect_board());
+    c.gui.connect_btn->setFocus();
+    wheel(c.gui._servo_sliders[0], 120);
+    wheel(c.gui._diff_base_sliders[1], -120);
+    QCOMPARE(c.gui._servo_sliders[0]->value(), 90);
+    QCOMPARE(c.gui._diff_base_sliders[1]->value(), 90);
+    QVERIFY(c.board.drain().empty());
+  }
+
+  void dragSendsOneFramePerStepInOrder() {
+    Console c;
+    QVERIFY(c.show_active());
+    QVERIFY(c.connect_board());
+    QSlider* slider = c.gui._servo_sliders[5];
+    QSignalSpy steps(slider, &QSlider::valueChanged);
+    QVERIFY(console_test::drag_slider(slider, std::vector<int>(40, -2)));  // leftwards: up
+    QVERIFY(steps.size() >= 20);
+    for (const QList<QVariant>& step : steps) {
+      JointAngles expected = CENTRED;
+      expected[5] = step.at(0).toInt();
+      QCOMPARE(c.read_frame(8), direct_frame(expected));
+    }
+    QVERIFY(c.board.drain().empty());
+    QVERIFY(c.gui.servo_vars[5] > 90);
+  }
+
+  void fingerMixing_data() {
+    QTest::addColumn<int>("finger");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("flex");
+    QTest::addColumn<int>("joint1");
+    QTest::addColumn<int>("joint2");
+    QTest::newRow("middle bend 30 swing 100") << 1 << 100 << 30 << 130 << 70;
+    QTest::newRow("both right ends, clamped") << 0 << 120 << 70 << 180 << 50;
+    QTest::newRow("both left ends, clamped") << 3 << 60 << -70 << 0 << 130;
+    QTest::newRow("ring straightened") << 2 << 95 << -20 << 75 << 115;
+  }
+
+  void fingerMixing() {
+    QFETCH(int, finger);
+    QFETCH(int, base);
+    QFETCH(int, flex);
+    QFETCH(int, joint1);
+    QFETCH(int, joint2);
+    const auto f = static_cast<std::size_t>(finger);
+    const std::size_t s1 = 2 * f;
+    const std::size_t s2 = 2 * f + 1;
+    Console c;
+    QVERIFY(c.connect_board());
+    c.gui._diff_base_sliders[f]->setValue(base);
+    c.gui._diff_flex_sliders[f]->setValue(flex);
+
+    JointAngles first = CENTRED;  // the swing alone moves both joints alike
+    first[s1] = first[s2] = base;
+    JointAngles expected = CENTRED;
+    expected[s1] = joint1;
+    expected[s2] = joint2;
+    QCOMPARE(c.read_frame(8), direct_frame(first));
+    QCOMPARE(c.read_frame(8), direct_frame(expected));
+    QVERIFY(c.board.drain().empty());
+    // The direct-drive sliders and labels follow.
+    QCOMPARE(c.gui._servo_sliders[s1]->value(), joint1);
+    QCOMPARE(c.gui._servo_sliders[s2]->value(), joint2);
+    QCOMPARE(c.gui._slider_labels[s2]->text(), QString::number(joint2) + QStringLiteral("°"));
+    QCOMPARE(c.gui._diff_flex_labels[f]->text(), QString::number(flex));
+    QCOMPARE(c.gui._diff_base_labels[f]->text(), QString::number(base));
+  }
+
+  void middleFingerExampleIsTheWorkedFrame() {
+    Console c;
+    QVERIFY(c.connect_board());
+    c.gui._on_diff_base(1, 100);
+    c.gui._on_diff_flex(1, 30);
+    c.board.read(12);
+    QCOMPARE(c.read_frame(8), hex("AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"));
+  }
+
+  void bendPositionIsTruncatedTowardZero() {
+    Console c;
+    QVERIFY(c.connect_board());
+    c.gui._on_diff_flex(1, -3.7);
+    QCOMPARE(c.gui.diff_flex_vars[1], -3);
+    QCOMPARE(c.gui._diff_flex_sliders[1]->value(), -3);
+    QCOMPARE(c.gui._diff_flex_labels[1]->text(), QStringLiteral("-3"));
+    QCOMPARE(c.read_frame(8), direct_frame({90, 90, 87, 93, 90, 90, 90, 90}));
+  }
+
+  void servoCentreLeavesTheFingerValues() {
+    Console c;
+    QVERIFY(c.connect_board());
+    c.gui._diff_flex_sliders[1]->setValue(30);
+    c.gui._servo_sliders[6]->setValue(10);
+    c.board.read(24);
+    c.find<QPushButton>(QStringLiteral("all_mid_btn"))->click();
+    QCOMPARE(c.read_frame(8), direct_frame(CENTRED));
+    QVERIFY(c.board.drain().empty());  // centring ran no slider handler
+    for (std::size_t s = 0; s < 8; ++s) QCOMPARE(c.gui._slider_labels[s]->text(), QStringLiteral("90°"));
+    QCOMPARE(c.gui._servo_sliders[6]->value(), 90);
+    QCOMPARE(c.gui._diff_flex_sliders[1]->value(), 30);
+    QCOMPARE(c.gui._diff_flex_labels[1]->text(), QStringLiteral("30"));
+
+    // The next swing of that finger recomputes both servos from bend 30.
+    c.gui._diff_base_sliders[1]->setValue(91);
+    QCOMPARE(c.read_frame(8), direct_frame({90, 90, 121, 61, 90, 90, 90, 90}));
+  }
+
+  void fingerCentreResetsBothPanels() {
+    Console c;
+    QVERIFY(c.connect_board());
+    c.gui._diff_flex_sliders[0]->setValue(-40);
+    c.gui._diff_base_sliders[3]->setValue(110);
+    c.gui._servo_sliders[4]->setValue(20);
+    c.board.read(36);
+    c.find<QPushButton>(QStringLiteral("diff_mid_btn"))->click();
+    QCOMPARE(c.read_frame(8), direct_frame(CENTRED));
+    QVERIFY(c.board.drain().empty());
+    QCOMPARE(c.gui.servo_vars, CENTRED);
+    for (std::size_t f = 0; f < 4; ++f) {
+      QCOMPARE(c.gui._diff_flex_sliders[f]->value(), 0);
+      QCOMPARE(c.gui._diff_base_sliders[f]->value(), 90);
+      QCOMPARE(c.gui._diff_flex_labels[f]->text(), QStringLiteral("0"));
+      QCOMPARE(c.gui._diff_base_labels[f]->text(), QStringLiteral("90"));
+    }
+    QCOMPARE(c.gui._servo_sliders[4]->value(), 90);
+    QCOMPARE(c.gui._slider_labels[4]->text(), QStringLiteral("90°"));
+  }
+
+  void everyControlWhileDisconnectedOnlyLogs() {
+    Console c;
+    QVERIFY(c.show_active());
+    QList<QAbstractButton*> buttons;
+    for (auto* button : c.root.findChildren<QAbstractButton*>()) {
+      if (button != c.gui.connect_btn && button->objectName() != QStringLiteral("refresh_btn")) {
+        buttons << button;
+      }
+    }
+    QCOMPARE(buttons.size(), 11 + 2 + 2 + 2);  // gestures, stop/repeat, sides, centres
+    int attempts = 0;
+    for (QAbstractButton* button : buttons) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      QVERIFY2(c.count(NOT_CONNECTED) == ++attempts, qPrintable(button->text()));
+    }
+    QTest::keyClick(c.gui._servo_sliders[0], Qt::Key_Escape);
+    QCOMPARE(c.count(NOT_CONNECTED), ++attempts);
+    // A drag logs once per step.
+    for (QSlider* slider : {c.gui._servo_sliders[7], c.gui._diff_flex_sliders[2], c.gui._diff_base_sliders[3]}) {
+      QSignalSpy steps(slider, &QSlider::valueChanged);
+      QVERIFY(console_test::drag_slider(slider, std::vector<int>(10, 3)));
+      QVERIFY(steps.size() >= 5);
+      attempts += static_cast<int>(steps.size());
+      QCOMPARE(c.count(NOT_CONNECTED), attempts);
+    }
+    QCOMPARE(c.messages().size(), attempts);  // and nothing else
+    QCOMPARE(c.gui.worker.tx_queue.size(), std::size_t{0});
+  }
+};
+
+QTEST_MAIN(PanelsTest)
+#include "panels_test.moc"
