@@ -31,8 +31,13 @@ void wait_readable(int fd) {
   ::poll(&p, 1, 5000);
 }
 
+struct Burst {
+  double overhead_per_pass_ms;  // from the total time
+  double median_gap_over_10ms;  // between consecutive frames on the wire
+};
+
 // 1000 direct frames queued at once; the worker writes one per pass.
-double burst_overhead_per_pass_ms() {
+Burst burst() {
   constexpr int frames = 1000;
   PtyPair pty;
   SerialWorker worker;
@@ -40,9 +45,16 @@ double burst_overhead_per_pass_ms() {
   const Bytes payload(8, 90);
   const auto start = Clock::now();
   for (int i = 0; i < frames; ++i) worker.send(CMD.at("direct"), payload);
-  pty.read(static_cast<std::size_t>(frames) * 12, 60s);
-  const double total = ms_since(start);
-  return (total - frames * 10.0) / frames;
+  std::vector<double> gaps;
+  auto last = start;
+  for (int i = 0; i < frames; ++i) {
+    pty.read(12, 5s);
+    const auto now = Clock::now();
+    if (i > 0) gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count() - 10);
+    last = now;
+  }
+  const double total = std::chrono::duration<double, std::milli>(last - start).count();
+  return {(total - frames * 10.0) / frames, percentile(gaps, 0.5)};
 }
 
 // An idle, connected worker: send() to the first byte on the board side.
@@ -105,9 +117,11 @@ std::vector<double> read_step_excess_ms(int samples) {
 int main(int argc, char** argv) {
   using namespace quenvaro::bench;
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-  std::vector<double> burst, wire50, wire99, rx50, rx99, excess50, excess99;
+  std::vector<double> burst_mean, burst_median, wire50, wire99, rx50, rx99, excess50, excess99;
   for (int r = 0; r < runs; ++r) {
-    burst.push_back(burst_overhead_per_pass_ms());
+    const Burst b = burst();
+    burst_mean.push_back(b.overhead_per_pass_ms);
+    burst_median.push_back(b.median_gap_over_10ms);
     const auto wire = send_to_wire_ms(1000);
     wire50.push_back(percentile(wire, 0.5));
     wire99.push_back(percentile(wire, 0.99));
@@ -118,7 +132,8 @@ int main(int argc, char** argv) {
     excess50.push_back(percentile(excess, 0.5));
     excess99.push_back(percentile(excess, 0.99));
   }
-  print_figure("burst_overhead_per_pass", burst, "ms");
+  print_figure("burst_overhead_per_pass_mean", burst_mean, "ms");
+  print_figure("burst_overhead_per_pass_median", burst_median, "ms");
   print_figure("send_to_wire_p50", wire50, "ms");
   print_figure("send_to_wire_p99", wire99, "ms");
   print_figure("response_to_event_p50", rx50, "ms");

@@ -1,11 +1,8 @@
 #include "link/serial_worker.h"
 
+#include "link/pacing.h"
 #include "link/posix_serial_port.h"
 #include "link/response_reader.h"
-
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 
 namespace quenvaro {
 
@@ -74,16 +71,12 @@ bool SerialWorker::join_for(std::chrono::milliseconds timeout) {
 }
 
 void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connection) {
-#ifdef __linux__
-  // The default 50 us timer slack would add itself to every 10 ms pause.
-  ::prctl(PR_SET_TIMERSLACK, 1UL);
-#endif
   while (running) {
     const bool wrote = write_step(*port, connection);
     read_step(*port, connection);
     if (wrote) {
       // Frames stay at least 10 ms apart, whatever the queue holds.
-      std::this_thread::sleep_for(10ms);
+      precise_sleep(10ms);
     } else {
       // Nothing written for 50 ms: a command that comes during the pause
       // need not wait for it to end.
