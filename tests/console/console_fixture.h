@@ -15,6 +15,8 @@ class QSlider;
 
 namespace console_test {
 
+inline const QString NOT_CONNECTED = QStringLiteral("未连接，请先连接串口");
+
 class Console {
  public:
   Console();  // the board's port is the only one listed

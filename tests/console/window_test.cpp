@@ -13,13 +13,12 @@
 
 using console_test::Console;
 using console_test::hex;
+using console_test::NOT_CONNECTED;
 using quenvaro::Bytes;
 using quenvaro::LinkEvent;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString NOT_CONNECTED = QStringLiteral("未连接，请先连接串口");
 
 // The serial layer's own message for a port it cannot open.
 QString open_failure(const std::string& port) {
@@ -53,6 +52,8 @@ class WindowTest : public QObject {
     Console c({"/dev/ttyB", "/dev/ttyA"});
     QCOMPARE(c.root.windowTitle(), QStringLiteral("Quenvaro 灵巧手控制台"));
     QCOMPARE(c.root.size(), QSize(720, 600));
+    // Everything fits at the opening size, so it is not overridden on show.
+    QVERIFY(c.root.minimumSizeHint().width() <= 720 && c.root.minimumSizeHint().height() <= 600);
     QVERIFY(shows_disconnected(c));
     QCOMPARE(c.gui.port_cb->count(), 2);
     QCOMPARE(c.gui.port_cb->itemText(0), QStringLiteral("/dev/ttyB"));  // as reported

@@ -1,5 +1,6 @@
-// The gesture, direct-drive and differential panels, driven through their
-// widgets with the window connected to a pseudo-terminal playing the board.
+// The servo direct-drive and differential finger panels, driven through
+// their sliders and buttons with the window connected to a pseudo-terminal
+// playing the board.
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QApplication>
@@ -16,21 +17,11 @@
 using console_test::Console;
 using console_test::direct_frame;
 using console_test::hex;
-using quenvaro::Bytes;
 using quenvaro::console::JointAngles;
-using namespace std::chrono_literals;
 
 namespace {
 
-const QString NOT_CONNECTED = QStringLiteral("未连接，请先连接串口");
 constexpr JointAngles CENTRED{90, 90, 90, 90, 90, 90, 90, 90};
-
-QPushButton* button_labelled(const Console& c, const QString& text) {
-  for (auto* button : c.root.findChildren<QPushButton*>()) {
-    if (button->text() == text) return button;
-  }
-  return nullptr;
-}
 
 void wheel(QWidget* widget, int delta) {
   const QPointF pos(widget->width() / 2.0, widget->height() / 2.0);
@@ -62,7 +53,7 @@ void move(QSlider* slider, Move how) {
 
 Q_DECLARE_METATYPE(Move)
 
-class PanelsTest : public QObject {
+class SliderPanelsTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -82,74 +73,6 @@ class PanelsTest : public QObject {
     }
     QVERIFY(c.find<QRadioButton>(QStringLiteral("side_R"))->isChecked());
     QCOMPARE(c.gui.servo_vars, CENTRED);
-  }
-
-  void buttonsSendTheirCommands_data() {
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("frame");
-    QTest::newRow("石头") << QStringLiteral("石头") << "AA 01 00 01";
-    QTest::newRow("剪刀") << QStringLiteral("剪刀") << "AA 02 00 02";
-    QTest::newRow("布") << QStringLiteral("布") << "AA 03 00 03";
-    QTest::newRow("真棒") << QStringLiteral("真棒") << "AA 04 00 04";
-    QTest::newRow("OK") << QStringLiteral("OK") << "AA 09 00 09";
-    QTest::newRow("捏合") << QStringLiteral("捏合") << "AA 0A 00 0A";
-    QTest::newRow("张开") << QStringLiteral("张开") << "AA 07 00 07";
-    QTest::newRow("握拳") << QStringLiteral("握拳") << "AA 08 00 08";
-    QTest::newRow("指向") << QStringLiteral("指向") << "AA 0C 00 0C";
-    QTest::newRow("嘲讽1") << QStringLiteral("嘲讽1") << "AA 05 00 05";
-    QTest::newRow("嘲讽2") << QStringLiteral("嘲讽2") << "AA 06 00 06";
-    QTest::newRow("停止") << QStringLiteral("停止") << "AA FF 00 FF";
-    QTest::newRow("重复") << QStringLiteral("重复") << "AA FE 00 FE";
-  }
-
-  void buttonsSendTheirCommands() {
-    QFETCH(QString, label);
-    QFETCH(QString, frame);
-    Console c;
-    QVERIFY(c.connect_board());
-    QPushButton* button = button_labelled(c, label);
-    QVERIFY(button);
-    button->click();
-    QCOMPARE(c.read_frame(), hex(frame.toLatin1().constData()));
-    QVERIFY(c.board.drain().empty());
-  }
-
-  void gestureButtonsStandInDisplayOrder() {
-    Console c;
-    const QStringList order{"石头", "剪刀", "布", "真棒", "OK", "捏合", "张开", "握拳", "指向", "嘲讽1", "嘲讽2"};
-    c.root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&c.root));
-    for (int k = 0; k < order.size(); ++k) {
-      QPushButton* button = button_labelled(c, order[k]);
-      QPushButton* first = button_labelled(c, order[k / 3 * 3]);  // its row's first
-      QPushButton* top = button_labelled(c, order[k % 3]);        // its column's top
-      QCOMPARE(button->y(), first->y());
-      QCOMPARE(button->x(), top->x());
-      QCOMPARE(button->width(), top->width());
-    }
-  }
-
-  void sideButtonsSendTheSideEveryClick() {
-    Console c;
-    QVERIFY(c.show_active());
-    QVERIFY(c.connect_board());
-    auto* right = c.find<QRadioButton>(QStringLiteral("side_R"));
-    auto* left = c.find<QRadioButton>(QStringLiteral("side_L"));
-    const struct {
-      QRadioButton* button;
-      const char* frame;
-      const char* side;
-    } clicks[] = {{right, "AA F1 01 01 F1", "R"},  // already selected: sent again
-                  {left, "AA F1 01 02 F2", "L"},
-                  {left, "AA F1 01 02 F2", "L"},
-                  {right, "AA F1 01 01 F1", "R"}};
-    for (const auto& click : clicks) {
-      QTest::mouseClick(click.button, Qt::LeftButton);
-      QCOMPARE(c.read_frame(1), hex(click.frame));
-      QCOMPARE(c.gui.side_var, std::string(click.side));
-      QVERIFY(click.button->isChecked());
-    }
-    QVERIFY(c.board.drain().empty());
   }
 
   void servoSliderSendsTheWholeVector_data() {
@@ -315,36 +238,7 @@ class PanelsTest : public QObject {
     QCOMPARE(c.gui._servo_sliders[4]->value(), 90);
     QCOMPARE(c.gui._slider_labels[4]->text(), QStringLiteral("90°"));
   }
-
-  void everyControlWhileDisconnectedOnlyLogs() {
-    Console c;
-    QVERIFY(c.show_active());
-    QList<QAbstractButton*> buttons;
-    for (auto* button : c.root.findChildren<QAbstractButton*>()) {
-      if (button != c.gui.connect_btn && button->objectName() != QStringLiteral("refresh_btn")) {
-        buttons << button;
-      }
-    }
-    QCOMPARE(buttons.size(), 11 + 2 + 2 + 2);  // gestures, stop/repeat, sides, centres
-    int attempts = 0;
-    for (QAbstractButton* button : buttons) {
-      QTest::mouseClick(button, Qt::LeftButton);
-      QVERIFY2(c.count(NOT_CONNECTED) == ++attempts, qPrintable(button->text()));
-    }
-    QTest::keyClick(c.gui._servo_sliders[0], Qt::Key_Escape);
-    QCOMPARE(c.count(NOT_CONNECTED), ++attempts);
-    // A drag logs once per step.
-    for (QSlider* slider : {c.gui._servo_sliders[7], c.gui._diff_flex_sliders[2], c.gui._diff_base_sliders[3]}) {
-      QSignalSpy steps(slider, &QSlider::valueChanged);
-      QVERIFY(console_test::drag_slider(slider, std::vector<int>(10, 3)));
-      QVERIFY(steps.size() >= 5);
-      attempts += static_cast<int>(steps.size());
-      QCOMPARE(c.count(NOT_CONNECTED), attempts);
-    }
-    QCOMPARE(c.messages().size(), attempts);  // and nothing else
-    QCOMPARE(c.gui.worker.tx_queue.size(), std::size_t{0});
-  }
 };
 
-QTEST_MAIN(PanelsTest)
-#include "panels_test.moc"
+QTEST_MAIN(SliderPanelsTest)
+#include "slider_panels_test.moc"
