@@ -37,7 +37,8 @@ QWidget* HandGUI::_build_gesture_panel() {
     const std::string command = gesture.command;
     auto* button = make_button(QString::fromUtf8(gesture.label),
                                QStringLiteral("gesture_") + QString::fromStdString(command), 8);
-    QObject::connect(button, &QPushButton::clicked, _context, [this, command] { _gesture(command); });
+    QObject::connect(button, &QPushButton::clicked, _context,
+                     [this, command] { _gesture(command); });
     grid->addWidget(button, k / GESTURE_COLUMNS, k % GESTURE_COLUMNS);
     ++k;
   }
@@ -88,9 +89,7 @@ QLayout* HandGUI::_build_hand_row() {
   return row;
 }
 
-void HandGUI::_gesture(const std::string& command_name) {
-  _send(quenvaro::CMD.at(command_name));
-}
+void HandGUI::_gesture(const std::string& command_name) { _send(quenvaro::CMD.at(command_name)); }
 
 void HandGUI::_set_side() {
   const std::uint8_t side = side_var == "R" ? 1 : 2;

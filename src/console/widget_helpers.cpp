@@ -44,7 +44,8 @@ void set_width_chars(QWidget* widget, int chars) {
     QStyleOptionButton option;
     option.initFrom(button);
     const QSize content(width, button->fontMetrics().height());
-    width = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, content, button).width();
+    width =
+        button->style()->sizeFromContents(QStyle::CT_PushButton, &option, content, button).width();
   }
   // Never below what the text itself needs, or the layout could clip it.
   widget->setMinimumWidth(std::max(width, widget->minimumSizeHint().width()));

@@ -60,7 +60,8 @@ class GesturePanelTest : public QObject {
 
   void gestureButtonsStandInDisplayOrder() {
     Console c;
-    const QStringList order{"石头", "剪刀", "布", "真棒", "OK", "捏合", "张开", "握拳", "指向", "嘲讽1", "嘲讽2"};
+    const QStringList order{"石头", "剪刀", "布",   "真棒",  "OK",   "捏合",
+                            "张开", "握拳", "指向", "嘲讽1", "嘲讽2"};
     c.root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&c.root));
     for (int k = 0; k < order.size(); ++k) {
@@ -114,7 +115,8 @@ class GesturePanelTest : public QObject {
     QTest::keyClick(c.gui._servo_sliders[0], Qt::Key_Escape);
     QCOMPARE(c.count(NOT_CONNECTED), ++attempts);
     // A drag logs once per step.
-    for (QSlider* slider : {c.gui._servo_sliders[7], c.gui._diff_flex_sliders[2], c.gui._diff_base_sliders[3]}) {
+    for (QSlider* slider :
+         {c.gui._servo_sliders[7], c.gui._diff_flex_sliders[2], c.gui._diff_base_sliders[3]}) {
       QSignalSpy steps(slider, &QSlider::valueChanged);
       QVERIFY(console_test::drag_slider(slider, std::vector<int>(10, 3)));
       QVERIFY(steps.size() >= 5);
@@ -123,7 +125,8 @@ class GesturePanelTest : public QObject {
     }
     QCOMPARE(c.messages().size(), attempts);  // and nothing else
     QCOMPARE(c.gui.worker.tx_queue.size(), std::size_t{0});
-  }};
+  }
+};
 
 QTEST_MAIN(GesturePanelTest)
 #include "gesture_panel_test.moc"

@@ -16,7 +16,8 @@ class LogicTest : public QObject {
 
  private slots:
   void logLineHasTwoDigitTimeStamp() {
-    QCOMPARE(log_line(QTime(9, 5, 7), QStringLiteral("已断开")), QStringLiteral("[09:05:07] 已断开"));
+    QCOMPARE(log_line(QTime(9, 5, 7), QStringLiteral("已断开")),
+             QStringLiteral("[09:05:07] 已断开"));
     QCOMPARE(log_line(QTime(23, 59, 0), QStringLiteral("x")), QStringLiteral("[23:59:00] x"));
   }
 
@@ -32,14 +33,14 @@ class LogicTest : public QObject {
                         << QStringLiteral("响应: cmd=0xF1 status=OK");
     QTest::newRow("done") << rx << QByteArray("\xBB\xF0\x10\xE0", 4)
                           << QStringLiteral("响应: cmd=0xF0 status=完成");
-    QTest::newRow("unnamed status") << rx << QByteArray("\xBB\x0C\x20\x2C", 4)
-                                    << QStringLiteral("响应: cmd=0x0C status=0x20");
+    QTest::newRow("unnamed status")
+        << rx << QByteArray("\xBB\x0C\x20\x2C", 4) << QStringLiteral("响应: cmd=0x0C status=0x20");
     QTest::newRow("status 4") << rx << QByteArray("\xBB\x01\x04\x05", 4)
                               << QStringLiteral("响应: cmd=0x01 status=0x04");
     QTest::newRow("bad checksum") << rx << QByteArray("\xBB\x01\x00\x02", 4)
                                   << QStringLiteral("响应校验错误: BB 01 00 02");
-    QTest::newRow("header not examined") << rx << QByteArray("\x00\x02\x03\x01", 4)
-                                         << QStringLiteral("响应: cmd=0x02 status=忙");
+    QTest::newRow("header not examined")
+        << rx << QByteArray("\x00\x02\x03\x01", 4) << QStringLiteral("响应: cmd=0x02 status=忙");
     QTest::newRow("write failure") << LinkEvent::Kind::ERROR << QByteArray("/dev/ttyUSB0: gone")
                                    << QStringLiteral("发送失败: /dev/ttyUSB0: gone");
   }

@@ -35,10 +35,18 @@ enum class Move { KeyLeft, KeyRight, DragLeftEnd, DragRightEnd, Accessible130, F
 
 void move(QSlider* slider, Move how) {
   switch (how) {
-    case Move::KeyLeft: QTest::keyClick(slider, Qt::Key_Left); break;
-    case Move::KeyRight: QTest::keyClick(slider, Qt::Key_Right); break;
-    case Move::DragLeftEnd: QVERIFY(console_test::drag_slider_to(slider, -50)); break;
-    case Move::DragRightEnd: QVERIFY(console_test::drag_slider_to(slider, slider->width() + 50)); break;
+    case Move::KeyLeft:
+      QTest::keyClick(slider, Qt::Key_Left);
+      break;
+    case Move::KeyRight:
+      QTest::keyClick(slider, Qt::Key_Right);
+      break;
+    case Move::DragLeftEnd:
+      QVERIFY(console_test::drag_slider_to(slider, -50));
+      break;
+    case Move::DragRightEnd:
+      QVERIFY(console_test::drag_slider_to(slider, slider->width() + 50));
+      break;
     case Move::Accessible130:
       QAccessible::queryAccessibleInterface(slider)->valueInterface()->setCurrentValue(130);
       break;
@@ -83,7 +91,8 @@ class SliderPanelsTest : public QObject {
     QTest::newRow("dragged to the left end") << Move::DragLeftEnd << 180;
     QTest::newRow("dragged to the right end") << Move::DragRightEnd << 0;
     QTest::newRow("accessibility set to 130") << Move::Accessible130 << 130;
-    QTest::newRow("wheel while focused") << Move::FocusedWheel << 89;  // wheel up steps like the Up key
+    QTest::newRow("wheel while focused")
+        << Move::FocusedWheel << 89;  // wheel up steps like the Up key
   }
 
   void servoSliderSendsTheWholeVector() {
@@ -208,7 +217,8 @@ class SliderPanelsTest : public QObject {
     c.find<QPushButton>(QStringLiteral("all_mid_btn"))->click();
     QCOMPARE(c.read_frame(8), direct_frame(CENTRED));
     QVERIFY(c.board.drain().empty());  // centring ran no slider handler
-    for (std::size_t s = 0; s < 8; ++s) QCOMPARE(c.gui._slider_labels[s]->text(), QStringLiteral("90°"));
+    for (std::size_t s = 0; s < 8; ++s)
+      QCOMPARE(c.gui._slider_labels[s]->text(), QStringLiteral("90°"));
     QCOMPARE(c.gui._servo_sliders[6]->value(), 90);
     QCOMPARE(c.gui._diff_flex_sliders[1]->value(), 30);
     QCOMPARE(c.gui._diff_flex_labels[1]->text(), QStringLiteral("30"));

@@ -116,8 +116,9 @@ class WindowTest : public QObject {
     const std::string port = c.board.slave_path();
     QVERIFY(c.connect_board());
     QVERIFY(shows_connected(c, port));
-    QTRY_COMPARE(c.messages(), (QStringList{QStringLiteral("已连接 ") + QString::fromStdString(port),
-                                            QStringLiteral("发送: AA 00 00 00")}));
+    QTRY_COMPARE(c.messages(),
+                 (QStringList{QStringLiteral("已连接 ") + QString::fromStdString(port),
+                              QStringLiteral("发送: AA 00 00 00")}));
 
     c.gui.connect_btn->click();
     QVERIFY(shows_disconnected(c));
@@ -249,7 +250,8 @@ class WindowTest : public QObject {
     // it only has to keep a few lines.
     for (QWidget* widget : c.root.findChildren<QWidget*>()) {
       if (!widget->isVisible() || widget->inherits("QAbstractScrollArea")) continue;
-      if (widget->parentWidget() && widget->parentWidget()->inherits("QAbstractScrollArea")) continue;
+      if (widget->parentWidget() && widget->parentWidget()->inherits("QAbstractScrollArea"))
+        continue;
       const QSize need = widget->minimumSizeHint();
       QVERIFY2(widget->width() >= need.width() && widget->height() >= need.height(),
                qPrintable(widget->objectName() + ' ' + widget->metaObject()->className()));
