@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "support/pty_pair.h"
+#include "support/sim_process.h"
 
 namespace quenvaro {
 namespace {
@@ -22,18 +23,7 @@ TEST(PortList, NaturalOrder) {
                                       "/dev/ttyUSB02", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "quenvaro-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::TempDir;
 
 void make_tty_entry(const fs::path& root, const std::string& name, bool has_device,
                     const char* uart_type = nullptr) {

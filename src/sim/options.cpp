@@ -62,9 +62,10 @@ SimOptions parse_options(std::span<const std::string_view> args) {
       o.verbose = true;
     } else if (name == "--seed") {
       if (!parse_number(value(), o.seed)) bad(arg, "seed must be a number from 0 to 4294967295");
-    } else if (name == "--record") {
-      o.record = std::string(value());
-      if (o.record.empty()) bad(arg, "empty file name");
+    } else if (name == "--record" || name == "--record-sent") {
+      std::string& file = name == "--record" ? o.record : o.record_sent;
+      file = std::string(value());
+      if (file.empty()) bad(arg, "empty file name");
     } else if (double* chance = fault_slot(o.faults, name)) {
       double p = 1.0;
       if (inline_value) {
@@ -95,6 +96,9 @@ the hand and has toggles for the response faults.
                     line of stdout and run until Ctrl-C or SIGTERM
   --record FILE     append one line per frame received, in hex ("AA 01 00 01");
                     bad frames get "  bad-checksum" or "  incomplete" after it
+  --record-sent FILE
+                    append one line per response put on the line, in hex, as
+                    its faults left it (a dropped response has no line)
   --seed N          seed for the fault chances (default 1)
   -v, --verbose     log every frame and response on stderr
   -h, --help        this text

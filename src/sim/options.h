@@ -16,7 +16,8 @@ struct SimOptions {
   bool verbose = false;
   std::uint32_t seed = 1;
   FaultSettings faults;
-  std::string record;  // empty: no record
+  std::string record;       // frames received; empty: no record
+  std::string record_sent;  // responses put on the line; empty: no record
 };
 
 // Parses the arguments after the program name. Throws std::invalid_argument

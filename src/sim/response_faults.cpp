@@ -35,6 +35,7 @@ Delivery FaultScheduler::plan(const Bytes& response, const FaultSettings& settin
   }
   Bytes body = response;
   if (f.corrupt) body.back() = static_cast<std::uint8_t>(body.back() ^ (1 + below(255)));
+  out.on_line = body;
 
   const std::chrono::milliseconds start = f.delay ? settings.delay_by : std::chrono::milliseconds(0);
   const std::size_t cut = f.split ? 1 + below(static_cast<std::uint32_t>(body.size() - 1)) : body.size();

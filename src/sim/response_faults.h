@@ -44,6 +44,7 @@ struct Piece {
 struct Delivery {
   std::vector<Piece> pieces;  // empty when dropped
   FaultsApplied applied;
+  Bytes on_line;  // the response as sent, without noise; empty when dropped
 };
 
 class FaultScheduler {

@@ -23,27 +23,42 @@ const char* suffix(ParsedFrame::Kind kind) {
   }
   return "";
 }
+
+// Appending, so that a test can keep one file over several runs; nothing
+// when no file was asked for.
+std::FILE* open_record(const std::string& path) {
+  if (path.empty()) return nullptr;
+  std::FILE* file = std::fopen(path.c_str(), "a");
+  if (file == nullptr) {
+    throw std::runtime_error("cannot open the record file " + path + ": " + std::strerror(errno));
+  }
+  return file;
+}
+
+void write_line(std::FILE* file, const std::string& line) {
+  if (file == nullptr) return;
+  std::fprintf(file, "%s\n", line.c_str());
+  std::fflush(file);  // tests read the file while we run
+}
 }  // namespace
 
 SimHost::SimHost(const SimOptions& options)
     : sim_(options.seed, Simulator::Clock::now()), verbose_(options.verbose) {
   published_.emplace(published_ports_dir(), "hand-sim-" + std::to_string(::getpid()), pty_.slave_path());
-  if (!options.record.empty()) {
-    record_ = std::fopen(options.record.c_str(), "a");
-    if (record_ == nullptr) {
-      throw std::runtime_error("cannot open the record file " + options.record + ": " + std::strerror(errno));
-    }
-  }
+  record_ = open_record(options.record);
+  record_sent_ = open_record(options.record_sent);
   sim_.set_faults(options.faults);
   sim_.on_frame([this](const ParsedFrame& f) { record(f); });
   sim_.on_response([this](const SentResponse& r) {
     last_response_ = r;
+    record_sent(r);
     log_response(r);
   });
 }
 
 SimHost::~SimHost() {
   if (record_ != nullptr) std::fclose(record_);
+  if (record_sent_ != nullptr) std::fclose(record_sent_);
 }
 
 void SimHost::pump_input(TimePoint now) {
@@ -69,11 +84,12 @@ void SimHost::flush_output() {
 void SimHost::record(const ParsedFrame& frame) {
   last_frame_ = frame;
   const std::string line = hex_bytes(frame.raw) + suffix(frame.kind);
-  if (record_ != nullptr) {
-    std::fprintf(record_, "%s\n", line.c_str());
-    std::fflush(record_);  // tests read the file while we run
-  }
+  write_line(record_, line);
   if (verbose_) std::fprintf(stderr, "<- %s (%s)\n", line.c_str(), command_name(frame.id).c_str());
+}
+
+void SimHost::record_sent(const SentResponse& sent) {
+  if (!sent.on_line.empty()) write_line(record_sent_, hex_bytes(sent.on_line));
 }
 
 void SimHost::log_response(const SentResponse& sent) const {

@@ -43,6 +43,7 @@ class SimHost {
 
  private:
   void record(const ParsedFrame& frame);
+  void record_sent(const SentResponse& sent);
   void log_response(const SentResponse& sent) const;
   void flush_output();
 
@@ -50,6 +51,7 @@ class SimHost {
   std::optional<PublishedPort> published_;
   Simulator sim_;
   std::FILE* record_ = nullptr;
+  std::FILE* record_sent_ = nullptr;
   bool verbose_ = false;
   Bytes unsent_;  // due but not yet taken by the line
   std::optional<ParsedFrame> last_frame_;

@@ -42,9 +42,10 @@ void Simulator::handle(const std::vector<ParsedFrame>& frames, TimePoint now) {
 }
 
 void Simulator::respond(std::uint8_t id, std::uint8_t status, TimePoint now) {
-  SentResponse sent{response_frame(id, status), {}};
+  SentResponse sent{response_frame(id, status), {}, {}};
   Delivery delivery = scheduler_.plan(sent.response, faults_);
   sent.faults = delivery.applied;
+  sent.on_line = delivery.on_line;
   if (delivery.pieces.empty()) {
     ++stats_.responses_dropped;
   } else {

@@ -29,6 +29,7 @@ struct SimStats {
 struct SentResponse {
   Bytes response;  // as the board meant it, before any fault
   FaultsApplied faults;
+  Bytes on_line;  // as it went on the line, without noise; empty when dropped
 };
 
 class Simulator {

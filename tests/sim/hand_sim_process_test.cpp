@@ -1,26 +1,20 @@
 // Runs the real hand_sim --headless and talks to it over its published port.
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/port_list.h"
 #include "protocol/protocol.h"
-
-extern char** environ;
+#include "support/sim_process.h"
 
 namespace {
 
@@ -28,92 +22,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using quenvaro::Bytes;
 using quenvaro::hex_bytes;
-using Clock = std::chrono::steady_clock;
 
-// Reads from fd until `count` bytes or the deadline.
-Bytes read_for(int fd, std::size_t count, std::chrono::milliseconds timeout) {
-  Bytes out;
-  const auto deadline = Clock::now() + timeout;
-  while (out.size() < count && Clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
-    std::uint8_t buf[256];
-    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, count - out.size()));
-    if (n <= 0) break;
-    out.insert(out.end(), buf, buf + n);
-  }
-  return out;
-}
+using quenvaro::testing::read_for;
 
-// hand_sim --headless with its own XDG_RUNTIME_DIR and its stdout on a pipe.
-class HandSim {
+// hand_sim --headless built beside this test.
+class HandSim : public quenvaro::testing::SimProcess {
  public:
-  HandSim(const fs::path& runtime_dir, std::vector<std::string> args) {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-
-    args.insert(args.begin(), {HAND_SIM_PATH, "--headless"});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_strings = {"XDG_RUNTIME_DIR=" + runtime_dir.string()};
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) env_strings.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const int rc = posix_spawn(&pid_, HAND_SIM_PATH, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    stdout_ = out[0];
-    if (rc != 0) throw std::runtime_error("posix_spawn failed");
-  }
-  ~HandSim() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(stdout_);
-  }
-
-  // The first line of stdout, or empty when none comes in time.
-  std::string first_line(std::chrono::milliseconds timeout = 5s) {
-    std::string line;
-    for (;;) {
-      const Bytes b = read_for(stdout_, 1, timeout);
-      if (b.empty() || b[0] == '\n') return line;
-      line += static_cast<char>(b[0]);
-    }
-  }
-  // Signals the process and waits for it; its exit code, or nothing if it
-  // did not exit normally in time.
-  std::optional<int> stop(int sig = SIGTERM, std::chrono::milliseconds timeout = 5s) {
-    ::kill(pid_, sig);
-    return wait(timeout);
-  }
-  std::optional<int> wait(std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        if (!WIFEXITED(status)) return std::nullopt;
-        return WEXITSTATUS(status);
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stdout_ = -1;
+  HandSim(const fs::path& runtime_dir, std::vector<std::string> args)
+      : SimProcess(HAND_SIM_PATH, runtime_dir, std::move(args)) {}
 };
 
 class Port {

@@ -55,10 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(o.faults.noise, 1.0);
                      EXPECT_EQ(o.seed, 9u);
                    }},
-        OptionCase{"values", {"--seed=12", "--record", "/tmp/r.txt", "--split-gap", "15", "--delay-by=700"},
+        OptionCase{"values", {"--seed=12", "--record", "/tmp/r.txt", "--split-gap", "15", "--delay-by=700",
+                              "--record-sent=/tmp/s.txt"},
                    [](const SimOptions& o) {
                      EXPECT_EQ(o.seed, 12u);
                      EXPECT_EQ(o.record, "/tmp/r.txt");
+                     EXPECT_EQ(o.record_sent, "/tmp/s.txt");
                      EXPECT_EQ(o.faults.split_gap, 15ms);
                      EXPECT_EQ(o.faults.delay_by, 700ms);
                    }}),

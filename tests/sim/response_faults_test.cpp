@@ -40,7 +40,12 @@ TEST_P(OneFault, ShapesTheResponse) {
   for (std::uint32_t seed = 0; seed < 200; ++seed) {
     FaultScheduler scheduler(seed);
     SCOPED_TRACE(seed);
-    GetParam().check(scheduler.plan(RESPONSE, settings));
+    const Delivery delivery = scheduler.plan(RESPONSE, settings);
+    GetParam().check(delivery);
+    // What the record of sent responses says is what went on the line.
+    const Bytes all = joined(delivery);
+    const Bytes expected_on_line = all.size() < 4 ? Bytes{} : Bytes(all.end() - 4, all.end());
+    EXPECT_EQ(delivery.on_line, expected_on_line);
   }
 }
 
