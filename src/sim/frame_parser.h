@@ -23,7 +23,7 @@ struct ParsedFrame {
   Kind kind = Kind::Good;
   std::uint8_t id = 0;
   Bytes payload;
-  Bytes raw;  // every byte of the frame, header and checksum included
+  Bytes raw;               // every byte of the frame, header and checksum included
   std::size_t offset = 0;  // of the header, counted from the stream's first byte
 };
 

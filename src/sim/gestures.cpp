@@ -9,6 +9,8 @@ namespace quenvaro::sim {
 namespace {
 // Servo order: index j1 j2, middle j1 j2, ring j1 j2, thumb j1 j2.
 // 0 is straight, 180 fully curled.
+// One column per servo, so a row reads as a pose.
+// clang-format off
 constexpr std::array<Gesture, 11> GESTURES = {{
     {"rock",      {180, 180, 180, 180, 180, 180,  90, 120}},  // fist, thumb over it
     {"scissors",  {  0,   0,   0,   0, 180, 180, 150, 150}},  // index and middle out
@@ -22,6 +24,7 @@ constexpr std::array<Gesture, 11> GESTURES = {{
     {"pinch",     { 90,  60, 170, 170, 170, 170,  90,  60}},  // index and thumb meet
     {"index",     {  0,   0, 180, 180, 180, 180, 150, 150}},  // pointing
 }};
+// clang-format on
 }  // namespace
 
 std::span<const Gesture> gestures() { return GESTURES; }

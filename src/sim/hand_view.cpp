@@ -14,8 +14,8 @@ constexpr double BEND_PER_DEGREE = 0.5;
 
 struct FingerShape {
   const char* label;
-  QPointF base;   // knuckle, in the front view's 300 x 400 box (right hand)
-  double tilt;    // direction of the straight finger, degrees from straight up
+  QPointF base;  // knuckle, in the front view's 300 x 400 box (right hand)
+  double tilt;   // direction of the straight finger, degrees from straight up
   double length1;
   double length2;
   double width;
@@ -77,14 +77,18 @@ void draw_palm(QPainter& p) {
 void draw_side_finger(QPainter& p, const QRectF& box, const FingerShape& f, double a1, double a2) {
   p.setPen(Qt::black);
   p.drawText(QRectF(box.left(), box.top(), box.width(), 20), Qt::AlignLeft,
-             QString("%1  关节1 %2°  关节2 %3°").arg(QString::fromUtf8(f.label)).arg(qRound(a1)).arg(qRound(a2)));
+             QString("%1  关节1 %2°  关节2 %3°")
+                 .arg(QString::fromUtf8(f.label))
+                 .arg(qRound(a1))
+                 .arg(qRound(a2)));
   const double k = box.width() * 0.62 / (f.length1 + f.length2);
   const QPointF base(box.left() + box.width() * 0.22, box.top() + 24 + (box.height() - 24) * 0.3);
   p.setPen(QPen(QColor(170, 170, 170), 1, Qt::DotLine));
   p.drawLine(base, base + QPointF((f.length1 + f.length2) * k, 0));
   p.setPen(QPen(OUTLINE, 2));
   p.setBrush(SKIN);
-  p.drawRoundedRect(QRectF(box.left() + 4, base.y() - 12 * k * 1.5, base.x() - box.left(), 24 * k * 1.5), 6, 6);
+  p.drawRoundedRect(
+      QRectF(box.left() + 4, base.y() - 12 * k * 1.5, base.x() - box.left(), 24 * k * 1.5), 6, 6);
   const double t1 = qDegreesToRadians(bend(a1));
   const double t2 = t1 + qDegreesToRadians(bend(a2));
   const QPointF mid = base + QPointF(std::cos(t1), std::sin(t1)) * (f.length1 * k);
@@ -126,12 +130,14 @@ void HandView::paintEvent(QPaintEvent*) {
     p.scale(-1, 1);
   }
   draw_palm(p);
-  for (std::size_t f = 0; f < FINGER_COUNT; ++f) draw_front_finger(p, FINGERS[f], angles_[2 * f], angles_[2 * f + 1]);
+  for (std::size_t f = 0; f < FINGER_COUNT; ++f)
+    draw_front_finger(p, FINGERS[f], angles_[2 * f], angles_[2 * f + 1]);
   p.restore();
 
   p.setPen(Qt::black);
   p.drawText(QRectF(8, 6, front_w, 22), Qt::AlignLeft,
-             side_ == Side::Right ? QStringLiteral("右手 (手背视图)") : QStringLiteral("左手 (手背视图, 镜像)"));
+             side_ == Side::Right ? QStringLiteral("右手 (手背视图)")
+                                  : QStringLiteral("左手 (手背视图, 镜像)"));
 
   // One side view per finger, two by two on the right.
   const double cell_w = (width() - front_w) / 2.0;

@@ -12,7 +12,9 @@
 int main(int argc, char** argv) {
   using namespace quenvaro::sim;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  auto given = [&args](std::string_view flag) { return std::find(args.begin(), args.end(), flag) != args.end(); };
+  auto given = [&args](std::string_view flag) {
+    return std::find(args.begin(), args.end(), flag) != args.end();
+  };
   try {
     // Before any window: --help must work without a display.
     if (given("--help") || given("-h")) {

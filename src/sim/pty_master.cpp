@@ -46,7 +46,8 @@ PtyMaster::PtyMaster() {
   }
   try {
     make_raw(slave_keepalive_);
-    if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) fail("fcntl on the pty");
+    if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0)
+      fail("fcntl on the pty");
   } catch (...) {
     ::close(slave_keepalive_);
     ::close(master_);

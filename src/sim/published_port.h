@@ -14,7 +14,8 @@ class PublishedPort {
   // belongs to another user or is writable by group or others (someone else
   // could then plant links the console would trust), or when the link cannot
   // be made. A stale link of the same name is replaced.
-  PublishedPort(const std::filesystem::path& dir, const std::string& name, const std::string& target);
+  PublishedPort(const std::filesystem::path& dir, const std::string& name,
+                const std::string& target);
   ~PublishedPort();
   PublishedPort(const PublishedPort&) = delete;
   PublishedPort& operator=(const PublishedPort&) = delete;

@@ -37,8 +37,10 @@ Delivery FaultScheduler::plan(const Bytes& response, const FaultSettings& settin
   if (f.corrupt) body.back() = static_cast<std::uint8_t>(body.back() ^ (1 + below(255)));
   out.on_line = body;
 
-  const std::chrono::milliseconds start = f.delay ? settings.delay_by : std::chrono::milliseconds(0);
-  const std::size_t cut = f.split ? 1 + below(static_cast<std::uint32_t>(body.size() - 1)) : body.size();
+  const std::chrono::milliseconds start =
+      f.delay ? settings.delay_by : std::chrono::milliseconds(0);
+  const std::size_t cut =
+      f.split ? 1 + below(static_cast<std::uint32_t>(body.size() - 1)) : body.size();
   const auto cut_at = body.begin() + static_cast<std::ptrdiff_t>(cut);
   first.insert(first.end(), body.begin(), cut_at);
   out.pieces.push_back({start, std::move(first)});

@@ -17,9 +17,12 @@ constexpr std::size_t MAX_UNSENT = 64 * 1024;
 
 const char* suffix(ParsedFrame::Kind kind) {
   switch (kind) {
-    case ParsedFrame::Kind::Good: return "";
-    case ParsedFrame::Kind::BadChecksum: return "  bad-checksum";
-    case ParsedFrame::Kind::Abandoned: return "  incomplete";
+    case ParsedFrame::Kind::Good:
+      return "";
+    case ParsedFrame::Kind::BadChecksum:
+      return "  bad-checksum";
+    case ParsedFrame::Kind::Abandoned:
+      return "  incomplete";
   }
   return "";
 }
@@ -44,7 +47,8 @@ void write_line(std::FILE* file, const std::string& line) {
 
 SimHost::SimHost(const SimOptions& options)
     : sim_(options.seed, Simulator::Clock::now()), verbose_(options.verbose) {
-  published_.emplace(published_ports_dir(), "hand-sim-" + std::to_string(::getpid()), pty_.slave_path());
+  published_.emplace(published_ports_dir(), "hand-sim-" + std::to_string(::getpid()),
+                     pty_.slave_path());
   record_ = open_record(options.record);
   record_sent_ = open_record(options.record_sent);
   sim_.set_faults(options.faults);

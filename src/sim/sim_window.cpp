@@ -43,7 +43,8 @@ SimWindow::SimWindow(SimHost& host, const FaultSettings& faults, QWidget* parent
   layout->addLayout(body, 1);
   layout->addWidget(status_);
 
-  connect(faults_, &FaultPanel::changed, this, [this] { host_.simulator().set_faults(faults_->settings()); });
+  connect(faults_, &FaultPanel::changed, this,
+          [this] { host_.simulator().set_faults(faults_->settings()); });
   notifier_ = new QSocketNotifier(host.fd(), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &SimWindow::on_readable);
   timer_ = new QTimer(this);

@@ -20,9 +20,9 @@
 namespace quenvaro::sim {
 
 struct SimStats {
-  std::uint64_t frames_received = 0;    // complete frames with a good checksum
-  std::uint64_t bad_frames = 0;         // failed checksums and abandoned frames
-  std::uint64_t responses_sent = 0;     // put on the line (faults aside from drop)
+  std::uint64_t frames_received = 0;  // complete frames with a good checksum
+  std::uint64_t bad_frames = 0;       // failed checksums and abandoned frames
+  std::uint64_t responses_sent = 0;   // put on the line (faults aside from drop)
   std::uint64_t responses_dropped = 0;
 };
 
@@ -47,7 +47,9 @@ class Simulator {
   const FaultSettings& faults() const { return faults_; }
 
   // Called for every frame the parser reports, before it is answered.
-  void on_frame(std::function<void(const ParsedFrame&)> observer) { frame_observer_ = std::move(observer); }
+  void on_frame(std::function<void(const ParsedFrame&)> observer) {
+    frame_observer_ = std::move(observer);
+  }
   // Called for every response the board gives, after its faults are drawn.
   void on_response(std::function<void(const SentResponse&)> observer) {
     response_observer_ = std::move(observer);

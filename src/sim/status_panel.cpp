@@ -44,7 +44,10 @@ StatusPanel::StatusPanel(QWidget* parent) : QGroupBox(QStringLiteral("状态"), 
     }
   }
   const std::array<std::pair<const char*, QLabel**>, 4> rows = {{
-      {"手:", &side_}, {"最近命令:", &last_command_}, {"最近响应:", &last_response_}, {"计数:", &counters_},
+      {"手:", &side_},
+      {"最近命令:", &last_command_},
+      {"最近响应:", &last_response_},
+      {"计数:", &counters_},
   }};
   int row = static_cast<int>(FINGER_COUNT) + 1;
   for (const auto& [title, slot] : rows) {
@@ -61,9 +64,11 @@ void StatusPanel::refresh(const SimHost& host) {
   for (std::size_t i = 0; i < SERVO_COUNT; ++i) {
     servo_labels_[i]->setText(QStringLiteral("舵机%1: %2°").arg(i).arg(qRound(angles[i]), 3));
   }
-  side_->setText(sim.board().side() == Side::Right ? QStringLiteral("右手") : QStringLiteral("左手"));
+  side_->setText(sim.board().side() == Side::Right ? QStringLiteral("右手")
+                                                   : QStringLiteral("左手"));
   last_command_->setText(host.last_frame() ? frame_text(*host.last_frame()) : QStringLiteral("—"));
-  last_response_->setText(host.last_response() ? response_text(*host.last_response()) : QStringLiteral("—"));
+  last_response_->setText(host.last_response() ? response_text(*host.last_response())
+                                               : QStringLiteral("—"));
   const SimStats& s = sim.stats();
   counters_->setText(QStringLiteral("收到帧 %1   发出响应 %2   坏帧 %3   丢弃响应 %4   跳过字节 %5")
                          .arg(s.frames_received)

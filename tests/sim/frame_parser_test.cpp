@@ -38,7 +38,10 @@ std::vector<Expected> feed_all(FrameParser& parser, const std::vector<std::strin
 bool operator==(const Expected& a, const Expected& b) { return a.kind == b.kind && a.raw == b.raw; }
 
 void PrintTo(const Expected& e, std::ostream* os) {
-  *os << (e.kind == Kind::Good ? "good " : e.kind == Kind::BadChecksum ? "bad " : "abandoned ") << e.raw;
+  *os << (e.kind == Kind::Good          ? "good "
+          : e.kind == Kind::BadChecksum ? "bad "
+                                        : "abandoned ")
+      << e.raw;
 }
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
@@ -61,20 +64,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"whole_frame", {ROCK}, {{Kind::Good, ROCK}}, 0},
         ParseCase{"noise_ahead", {"00 BB 55", ROCK}, {{Kind::Good, ROCK}}, 3},
-        ParseCase{"byte_by_byte", {"AA", "F0", "08", "5A 5A 82", "5A 5A 5A 5A 5A", "20"},
-                  {{Kind::Good, DIRECT_130}}, 0},
-        ParseCase{"two_in_one_read", {"AA 01 00 01 AA F1 01 02 F2"},
-                  {{Kind::Good, ROCK}, {Kind::Good, "AA F1 01 02 F2"}}, 0},
+        ParseCase{"byte_by_byte",
+                  {"AA", "F0", "08", "5A 5A 82", "5A 5A 5A 5A 5A", "20"},
+                  {{Kind::Good, DIRECT_130}},
+                  0},
+        ParseCase{"two_in_one_read",
+                  {"AA 01 00 01 AA F1 01 02 F2"},
+                  {{Kind::Good, ROCK}, {Kind::Good, "AA F1 01 02 F2"}},
+                  0},
         // An angle of 170 is the byte 0xAA inside a payload.
-        ParseCase{"header_value_in_payload", {"AA F0 08 AA 5A 5A 5A 5A 5A 5A 5A 08"},
-                  {{Kind::Good, "AA F0 08 AA 5A 5A 5A 5A 5A 5A 5A 08"}}, 0},
-        ParseCase{"bad_checksum_then_good", {"AA 01 00 02", ROCK},
-                  {{Kind::BadChecksum, "AA 01 00 02"}, {Kind::Good, ROCK}}, 3},
+        ParseCase{"header_value_in_payload",
+                  {"AA F0 08 AA 5A 5A 5A 5A 5A 5A 5A 08"},
+                  {{Kind::Good, "AA F0 08 AA 5A 5A 5A 5A 5A 5A 5A 08"}},
+                  0},
+        ParseCase{"bad_checksum_then_good",
+                  {"AA 01 00 02", ROCK},
+                  {{Kind::BadChecksum, "AA 01 00 02"}, {Kind::Good, ROCK}},
+                  3},
         // The bad frame's length byte swallowed a whole good frame: resuming
         // after its header finds it.
-        ParseCase{"good_frame_inside_bad_one", {"AA 07 04 AA 01 00 01 00"},
-                  {{Kind::BadChecksum, "AA 07 04 AA 01 00 01 00"}, {Kind::Good, ROCK}}, 3},
-        ParseCase{"unknown_id_is_still_a_frame", {"AA 0B 00 0B"}, {{Kind::Good, "AA 0B 00 0B"}}, 0}),
+        ParseCase{"good_frame_inside_bad_one",
+                  {"AA 07 04 AA 01 00 01 00"},
+                  {{Kind::BadChecksum, "AA 07 04 AA 01 00 01 00"}, {Kind::Good, ROCK}},
+                  3},
+        ParseCase{
+            "unknown_id_is_still_a_frame", {"AA 0B 00 0B"}, {{Kind::Good, "AA 0B 00 0B"}}, 0}),
     testing::CaseName());
 
 TEST(FrameParser, AbandonedFrameGivesBackTheFrameBehindIt) {
@@ -107,7 +121,8 @@ TEST(FrameParser, NoValidFrameIsLostBehindGarbage) {
   std::vector<Sent> sent;
   for (int i = 0; i < 300; ++i) {
     const std::size_t garbage = below(6);
-    for (std::size_t g = 0; g < garbage; ++g) stream.push_back(below(3) == 0 ? FRAME_HEADER : below(255));
+    for (std::size_t g = 0; g < garbage; ++g)
+      stream.push_back(below(3) == 0 ? FRAME_HEADER : below(255));
     Bytes payload(below(9));
     for (auto& b : payload) b = below(3) == 0 ? FRAME_HEADER : below(255);
     sent.push_back({stream.size(), build_frame(below(255), payload)});
@@ -132,8 +147,9 @@ TEST(FrameParser, NoValidFrameIsLostBehindGarbage) {
   // frames under its length: no parser of this protocol can tell. Every
   // other sent frame must come out as itself.
   auto found = [&good](const Sent& s) {
-    return std::any_of(good.begin(), good.end(),
-                       [&s](const ParsedFrame& f) { return f.offset == s.offset && f.raw == s.frame; });
+    return std::any_of(good.begin(), good.end(), [&s](const ParsedFrame& f) {
+      return f.offset == s.offset && f.raw == s.frame;
+    });
   };
   auto overlapped_by_chance = [&good](const Sent& s) {
     return std::any_of(good.begin(), good.end(), [&s](const ParsedFrame& f) {

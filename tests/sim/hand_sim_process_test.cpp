@@ -1,5 +1,4 @@
 // Runs the real hand_sim --headless and talks to it over its published port.
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,7 +42,9 @@ class Port {
     ::tcsetattr(fd_, TCSANOW, &tio);
   }
   ~Port() { ::close(fd_); }
-  void send(const Bytes& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void send(const Bytes& bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   std::string receive(std::size_t count, std::chrono::milliseconds timeout = 3s) {
     return hex_bytes(read_for(fd_, count, timeout));
   }

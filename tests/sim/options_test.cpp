@@ -30,45 +30,49 @@ TEST_P(Options, Parse) { GetParam().check(parse(GetParam().args)); }
 
 INSTANTIATE_TEST_SUITE_P(
     HandSim, Options,
-    ::testing::Values(
-        OptionCase{"defaults", {},
-                   [](const SimOptions& o) {
-                     EXPECT_FALSE(o.headless);
-                     EXPECT_EQ(o.faults.drop, 0.0);
-                     EXPECT_TRUE(o.record.empty());
-                   }},
-        OptionCase{"flag_alone_is_always", {"--headless", "--noise", "--split"},
-                   [](const SimOptions& o) {
-                     EXPECT_TRUE(o.headless);
-                     EXPECT_EQ(o.faults.noise, 1.0);
-                     EXPECT_EQ(o.faults.split, 1.0);
-                   }},
-        OptionCase{"chance_inline_and_after", {"--drop=0.25", "--corrupt", "0.5", "--delay"},
-                   [](const SimOptions& o) {
-                     EXPECT_EQ(o.faults.drop, 0.25);
-                     EXPECT_EQ(o.faults.corrupt, 0.5);
-                     EXPECT_EQ(o.faults.delay, 1.0);
-                   }},
-        // A flag after a fault flag is not taken for its chance.
-        OptionCase{"fault_then_flag", {"--noise", "--seed", "9"},
-                   [](const SimOptions& o) {
-                     EXPECT_EQ(o.faults.noise, 1.0);
-                     EXPECT_EQ(o.seed, 9u);
-                   }},
-        OptionCase{"values", {"--seed=12", "--record", "/tmp/r.txt", "--split-gap", "15", "--delay-by=700",
-                              "--record-sent=/tmp/s.txt"},
-                   [](const SimOptions& o) {
-                     EXPECT_EQ(o.seed, 12u);
-                     EXPECT_EQ(o.record, "/tmp/r.txt");
-                     EXPECT_EQ(o.record_sent, "/tmp/s.txt");
-                     EXPECT_EQ(o.faults.split_gap, 15ms);
-                     EXPECT_EQ(o.faults.delay_by, 700ms);
-                   }}),
+    ::testing::Values(OptionCase{"defaults",
+                                 {},
+                                 [](const SimOptions& o) {
+                                   EXPECT_FALSE(o.headless);
+                                   EXPECT_EQ(o.faults.drop, 0.0);
+                                   EXPECT_TRUE(o.record.empty());
+                                 }},
+                      OptionCase{"flag_alone_is_always",
+                                 {"--headless", "--noise", "--split"},
+                                 [](const SimOptions& o) {
+                                   EXPECT_TRUE(o.headless);
+                                   EXPECT_EQ(o.faults.noise, 1.0);
+                                   EXPECT_EQ(o.faults.split, 1.0);
+                                 }},
+                      OptionCase{"chance_inline_and_after",
+                                 {"--drop=0.25", "--corrupt", "0.5", "--delay"},
+                                 [](const SimOptions& o) {
+                                   EXPECT_EQ(o.faults.drop, 0.25);
+                                   EXPECT_EQ(o.faults.corrupt, 0.5);
+                                   EXPECT_EQ(o.faults.delay, 1.0);
+                                 }},
+                      // A flag after a fault flag is not taken for its chance.
+                      OptionCase{"fault_then_flag",
+                                 {"--noise", "--seed", "9"},
+                                 [](const SimOptions& o) {
+                                   EXPECT_EQ(o.faults.noise, 1.0);
+                                   EXPECT_EQ(o.seed, 9u);
+                                 }},
+                      OptionCase{"values",
+                                 {"--seed=12", "--record", "/tmp/r.txt", "--split-gap", "15",
+                                  "--delay-by=700", "--record-sent=/tmp/s.txt"},
+                                 [](const SimOptions& o) {
+                                   EXPECT_EQ(o.seed, 12u);
+                                   EXPECT_EQ(o.record, "/tmp/r.txt");
+                                   EXPECT_EQ(o.record_sent, "/tmp/s.txt");
+                                   EXPECT_EQ(o.faults.split_gap, 15ms);
+                                   EXPECT_EQ(o.faults.delay_by, 700ms);
+                                 }}),
     testing::CaseName());
 
 TEST(Options, RejectsWhatItCannotUse) {
   const std::vector<std::vector<std::string_view>> bad = {
-      {"--frobnicate"}, {"--noise=1.5"}, {"--drop=-0.1"}, {"--seed"},
+      {"--frobnicate"}, {"--noise=1.5"}, {"--drop=-0.1"},    {"--seed"},
       {"--seed", "x"},  {"--record="},   {"--split-gap=-3"}, {"--headless=1"},
   };
   for (const auto& args : bad) {

@@ -51,48 +51,49 @@ TEST_P(OneFault, ShapesTheResponse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, OneFault,
-    ::testing::Values(
-        FaultCase{"none", [](FaultSettings&) {},
-                  [](const Delivery& d) {
-                    ASSERT_EQ(d.pieces.size(), 1u);
-                    EXPECT_EQ(d.pieces[0].after, 0ms);
-                    EXPECT_EQ(d.pieces[0].bytes, RESPONSE);
-                  }},
-        FaultCase{"drop", [](FaultSettings& f) { f.drop = 1; },
-                  [](const Delivery& d) {
-                    EXPECT_TRUE(d.pieces.empty());
-                    EXPECT_TRUE(d.applied.drop);
-                  }},
-        FaultCase{"noise", [](FaultSettings& f) { f.noise = 1; },
-                  [](const Delivery& d) {
-                    const Bytes all = joined(d);
-                    ASSERT_GE(all.size(), 5u);
-                    ASSERT_LE(all.size(), 8u);
-                    const auto noise_end = all.end() - 4;
-                    EXPECT_EQ(Bytes(noise_end, all.end()), RESPONSE);
-                    EXPECT_EQ(std::find(all.begin(), noise_end, RESP_HEADER), noise_end);
-                  }},
-        FaultCase{"corrupt", [](FaultSettings& f) { f.corrupt = 1; },
-                  [](const Delivery& d) {
-                    const Bytes all = joined(d);
-                    ASSERT_EQ(all.size(), 4u);
-                    EXPECT_EQ(Bytes(all.begin(), all.begin() + 3), Bytes(RESPONSE.begin(), RESPONSE.begin() + 3));
-                    EXPECT_FALSE(response_valid(all));
-                  }},
-        FaultCase{"split", [](FaultSettings& f) { f.split = 1; },
-                  [](const Delivery& d) {
-                    ASSERT_EQ(d.pieces.size(), 2u);
-                    EXPECT_FALSE(d.pieces[0].bytes.empty());
-                    EXPECT_FALSE(d.pieces[1].bytes.empty());
-                    EXPECT_EQ(d.pieces[1].after - d.pieces[0].after, 40ms);
-                    EXPECT_EQ(joined(d), RESPONSE);
-                  }},
-        FaultCase{"delay", [](FaultSettings& f) { f.delay = 1; },
-                  [](const Delivery& d) {
-                    ASSERT_EQ(d.pieces.size(), 1u);
-                    EXPECT_EQ(d.pieces[0].after, 300ms);
-                    EXPECT_EQ(d.pieces[0].bytes, RESPONSE);
-                  }}),
+    ::testing::Values(FaultCase{"none", [](FaultSettings&) {},
+                                [](const Delivery& d) {
+                                  ASSERT_EQ(d.pieces.size(), 1u);
+                                  EXPECT_EQ(d.pieces[0].after, 0ms);
+                                  EXPECT_EQ(d.pieces[0].bytes, RESPONSE);
+                                }},
+                      FaultCase{"drop", [](FaultSettings& f) { f.drop = 1; },
+                                [](const Delivery& d) {
+                                  EXPECT_TRUE(d.pieces.empty());
+                                  EXPECT_TRUE(d.applied.drop);
+                                }},
+                      FaultCase{"noise", [](FaultSettings& f) { f.noise = 1; },
+                                [](const Delivery& d) {
+                                  const Bytes all = joined(d);
+                                  ASSERT_GE(all.size(), 5u);
+                                  ASSERT_LE(all.size(), 8u);
+                                  const auto noise_end = all.end() - 4;
+                                  EXPECT_EQ(Bytes(noise_end, all.end()), RESPONSE);
+                                  EXPECT_EQ(std::find(all.begin(), noise_end, RESP_HEADER),
+                                            noise_end);
+                                }},
+                      FaultCase{"corrupt", [](FaultSettings& f) { f.corrupt = 1; },
+                                [](const Delivery& d) {
+                                  const Bytes all = joined(d);
+                                  ASSERT_EQ(all.size(), 4u);
+                                  EXPECT_EQ(Bytes(all.begin(), all.begin() + 3),
+                                            Bytes(RESPONSE.begin(), RESPONSE.begin() + 3));
+                                  EXPECT_FALSE(response_valid(all));
+                                }},
+                      FaultCase{"split", [](FaultSettings& f) { f.split = 1; },
+                                [](const Delivery& d) {
+                                  ASSERT_EQ(d.pieces.size(), 2u);
+                                  EXPECT_FALSE(d.pieces[0].bytes.empty());
+                                  EXPECT_FALSE(d.pieces[1].bytes.empty());
+                                  EXPECT_EQ(d.pieces[1].after - d.pieces[0].after, 40ms);
+                                  EXPECT_EQ(joined(d), RESPONSE);
+                                }},
+                      FaultCase{"delay", [](FaultSettings& f) { f.delay = 1; },
+                                [](const Delivery& d) {
+                                  ASSERT_EQ(d.pieces.size(), 1u);
+                                  EXPECT_EQ(d.pieces[0].after, 300ms);
+                                  EXPECT_EQ(d.pieces[0].bytes, RESPONSE);
+                                }}),
     testing::CaseName());
 
 TEST(FaultScheduler, SameSeedSameFaultsAndChanceIsHonoured) {

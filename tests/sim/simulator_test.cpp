@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "test_util.h"
 #include "sim/gestures.h"
+#include "test_util.h"
 
 namespace quenvaro::sim {
 namespace {
@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"set_side_two_bytes", "AA F1 02 01 01 F3", "BB F1 02 F3"},
         StatusCase{"bad_checksum", "AA 01 00 02", "BB 01 02 03"},
         StatusCase{"repeat_before_any_gesture", "AA FE 00 FE", "BB FE 02 FC"},
-        StatusCase{"noise_and_two_frames", "13 37 AA 00 00 00 AA 01 00 01", "BB 00 00 00 BB 01 00 01"}),
+        StatusCase{"noise_and_two_frames", "13 37 AA 00 00 00 AA 01 00 01",
+                   "BB 00 00 00 BB 01 00 01"}),
     testing::CaseName());
 
 TEST(Board, GestureReportsDoneOnceWhenThePoseIsReached) {
