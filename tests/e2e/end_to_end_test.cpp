@@ -1,0 +1,131 @@
+// The real console against the real simulator: every control reaches the
+// simulator as the right frame, and the console shows exactly the responses
+// the simulator put on the line, through every line fault.
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <functional>
+
+#include "sim_console.h"
+
+namespace {
+
+using quenvaro::Bytes;
+using quenvaro::CMD;
+
+// One operator action and the frame it must put on the line.
+struct Action {
+  std::function<void(console_test::Console&)> act;
+  std::string frame;
+};
+
+std::string frame_hex(const char* command, const Bytes& payload = {}) {
+  return quenvaro::hex_bytes(quenvaro::build_frame(CMD.at(command), payload));
+}
+
+std::function<void(console_test::Console&)> click(const QString& name) {
+  return [name](console_test::Console& c) { c.find<QAbstractButton>(name)->click(); };
+}
+
+std::function<void(console_test::Console&)> move(const QString& slider, int value) {
+  // Through the slider's own value, as assistive tools do it.
+  return [slider, value](console_test::Console& c) { c.find<QSlider>(slider)->setValue(value); };
+}
+
+std::vector<Action> every_control() {
+  std::vector<Action> actions;
+  for (const char* gesture : {"rock", "scissors", "paper", "thumbs_up", "ok", "pinch", "open",
+                              "close", "index", "taunt1", "taunt2"}) {
+    actions.push_back({click(QStringLiteral("gesture_") + QLatin1String(gesture)),
+                       frame_hex(gesture)});
+  }
+  actions.push_back({click(QStringLiteral("stop_btn")), frame_hex("stop")});
+  actions.push_back({click(QStringLiteral("repeat_btn")), frame_hex("repeat")});
+  actions.push_back({click(QStringLiteral("side_L")), frame_hex("set_side", {2})});
+  actions.push_back({click(QStringLiteral("side_R")), frame_hex("set_side", {1})});
+  actions.push_back({move(QStringLiteral("servo_slider_2"), 130),
+                     frame_hex("direct", {90, 90, 130, 90, 90, 90, 90, 90})});
+  actions.push_back({move(QStringLiteral("diff_flex_slider_1"), 30),
+                     frame_hex("direct", {90, 90, 120, 60, 90, 90, 90, 90})});
+  actions.push_back({move(QStringLiteral("diff_base_slider_1"), 100),
+                     frame_hex("direct", {90, 90, 130, 70, 90, 90, 90, 90})});
+  actions.push_back({click(QStringLiteral("all_mid_btn")), frame_hex("direct", Bytes(8, 90))});
+  actions.push_back({click(QStringLiteral("diff_mid_btn")), frame_hex("direct", Bytes(8, 90))});
+  return actions;
+}
+
+// Runs the actions a little apart, as a quick operator would.
+std::vector<std::string> perform(console_test::Console& console,
+                                 const std::vector<Action>& actions) {
+  std::vector<std::string> frames{"AA 00 00 00"};  // the connect's NOP
+  for (const Action& a : actions) {
+    a.act(console);
+    frames.push_back(a.frame);
+    QTest::qWait(40);
+  }
+  return frames;
+}
+
+}  // namespace
+
+class EndToEnd : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void consoleListsThePublishedPort() {
+    e2e::SimConsole link;
+    QVERIFY(!link.port.empty());
+    QVERIFY(link.console->ports.back() == link.port);
+  }
+
+  void everyControlReachesTheSimulator() {
+    e2e::SimConsole link;
+    QVERIFY(link.connect());
+    const std::vector<std::string> frames = perform(*link.console, every_control());
+    QVERIFY(link.settle(20000));
+
+    QCOMPARE(link.frames_received(), frames);
+    QCOMPARE(link.sent_lines(), e2e::sent_lines_for(frames));
+    const QStringList responses = link.response_lines();
+    QCOMPARE(responses, e2e::expected_response_lines(link.responses_sent()));
+    QVERIFY(responses.contains(QStringLiteral("响应: cmd=0x01 status=OK")));
+    QVERIFY(responses.contains(QStringLiteral("响应: cmd=0x01 status=完成")));
+    QVERIFY(responses.contains(QStringLiteral("响应: cmd=0xF1 status=OK")));
+  }
+
+  void lineFaultsShowExactlyWhatWasSent_data() {
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("noise") << QStringList{"--noise=0.5"};
+    QTest::newRow("split") << QStringList{"--split=0.5"};
+    QTest::newRow("corrupt") << QStringList{"--corrupt=0.5"};
+    QTest::newRow("drop") << QStringList{"--drop=0.5"};
+    QTest::newRow("all") << QStringList{"--noise=0.3", "--split=0.3", "--corrupt=0.3",
+                                        "--drop=0.3", "--delay=0.1", "--delay-by=200"};
+  }
+
+  void lineFaultsShowExactlyWhatWasSent() {
+    QFETCH(QStringList, faults);
+    std::vector<std::string> args{"--seed", "5"};
+    for (const QString& f : faults) args.push_back(f.toStdString());
+    e2e::SimConsole link(args);
+    QVERIFY(link.connect());
+    std::vector<Action> actions = every_control();
+    const std::vector<Action> twice = actions;
+    actions.insert(actions.end(), twice.begin(), twice.end());
+    const std::vector<std::string> frames = perform(*link.console, actions);
+    QVERIFY(link.settle(30000));
+
+    QCOMPARE(link.frames_received(), frames);
+    QCOMPARE(link.sent_lines(), e2e::sent_lines_for(frames));
+    const QStringList responses = link.response_lines();
+    QCOMPARE(responses, e2e::expected_response_lines(link.responses_sent()));
+    if (faults.join(' ').contains(QStringLiteral("corrupt"))) {
+      QVERIFY(!responses.filter(QStringLiteral("响应校验错误: ")).isEmpty());
+    }
+    QVERIFY(link.console->gui.connected);
+  }
+};
+
+QTEST_MAIN(EndToEnd)
+#include "end_to_end_test.moc"
