@@ -1,0 +1,187 @@
+// Long runs and lost boards: many commands of every kind through every line
+// fault at once, and a simulator that dies while commands are queued.
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <random>
+
+#include "console/finger_mixing.h"
+#include "sim_console.h"
+
+namespace {
+
+using quenvaro::Bytes;
+using quenvaro::CMD;
+using quenvaro::console::JointAngles;
+
+constexpr const char* GESTURES[] = {"rock", "scissors", "paper", "thumbs_up", "ok",    "pinch",
+                                    "open", "close",    "index", "taunt1",    "taunt2"};
+
+int soak_commands() {
+  const char* n = std::getenv("QUENVARO_SOAK_COMMANDS");
+  return n != nullptr ? std::atoi(n) : 2000;
+}
+
+// Drives the console like a busy operator and keeps the frames it owes the
+// line: servo sliders and finger sliders, gestures, sides, stop and repeat.
+class Operator {
+ public:
+  explicit Operator(console_test::Console& console) : console_(console) {}
+
+  std::string next(int i) {
+    switch (i % 10) {
+      case 0: case 1: case 2: return move_servo();
+      case 3: case 4: return move_finger();
+      case 5: case 6: return gesture(i);
+      case 7: return click(i % 20 == 7 ? "side_L" : "side_R", "set_side",
+                           {static_cast<std::uint8_t>(i % 20 == 7 ? 2 : 1)});
+      case 8: return click("stop_btn", "stop");
+      default: return click("repeat_btn", "repeat");
+    }
+  }
+
+ private:
+  std::string move_servo() {
+    const int servo = static_cast<int>(rng_() % 8);
+    const int value = changed(angles_[static_cast<std::size_t>(servo)], 0, 180);
+    console_.find<QSlider>(QStringLiteral("servo_slider_%1").arg(servo))->setValue(value);
+    angles_[static_cast<std::size_t>(servo)] = value;
+    return direct();
+  }
+
+  std::string move_finger() {
+    const int finger = static_cast<int>(rng_() % 4);
+    const auto f = static_cast<std::size_t>(finger);
+    if (rng_() % 2 == 0) {
+      flex_[f] = changed(flex_[f], -70, 70);
+      console_.find<QSlider>(QStringLiteral("diff_flex_slider_%1").arg(finger))->setValue(flex_[f]);
+    } else {
+      base_[f] = changed(base_[f], 60, 120);
+      console_.find<QSlider>(QStringLiteral("diff_base_slider_%1").arg(finger))->setValue(base_[f]);
+    }
+    const auto mixed = quenvaro::console::mix_finger(base_[f], flex_[f]);
+    angles_[2 * f] = mixed.joint1;
+    angles_[2 * f + 1] = mixed.joint2;
+    return direct();
+  }
+
+  std::string gesture(int i) {
+    const char* name = GESTURES[static_cast<std::size_t>(i / 10) % std::size(GESTURES)];
+    return click((std::string("gesture_") + name).c_str(), name);
+  }
+
+  std::string click(const char* button, const char* command, const Bytes& payload = {}) {
+    console_.find<QAbstractButton>(QString::fromLatin1(button))->click();
+    return quenvaro::hex_bytes(quenvaro::build_frame(CMD.at(command), payload));
+  }
+
+  std::string direct() {
+    return quenvaro::hex_bytes(
+        quenvaro::build_frame(CMD.at("direct"), quenvaro::console::direct_payload(angles_)));
+  }
+
+  // A new value in lo..hi other than `old`: a slider set to its own value reports nothing.
+  int changed(int old, int lo, int hi) {
+    const int span = hi - lo;
+    return lo + (old - lo + 1 + static_cast<int>(rng_() % static_cast<unsigned>(span))) % (span + 1);
+  }
+
+  console_test::Console& console_;
+  std::mt19937 rng_{2024};
+  JointAngles angles_{90, 90, 90, 90, 90, 90, 90, 90};
+  std::array<int, 4> flex_{0, 0, 0, 0};
+  std::array<int, 4> base_{90, 90, 90, 90};
+};
+
+// The longest time the GUI thread went without running its event loop.
+class BlockWatch {
+ public:
+  BlockWatch() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      longest_ms_ = std::max(longest_ms_, clock_.restart());
+    });
+    clock_.start();
+    timer_.start(5);
+  }
+  qint64 longest_ms() const { return longest_ms_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 longest_ms_ = 0;
+};
+
+double cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
+
+class Soak : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everyCommandArrivesAndEveryResponseIsShown() {
+    e2e::SimConsole link({"--seed", "17", "--noise=0.1", "--split=0.1", "--corrupt=0.1",
+                          "--drop=0.1", "--delay=0.02", "--delay-by=150"});
+    QVERIFY(link.connect());
+    const BlockWatch watch;
+    Operator op(*link.console);
+    std::vector<std::string> frames{"AA 00 00 00"};
+    const int commands = soak_commands();
+    for (int i = 0; i < commands; ++i) {
+      frames.push_back(op.next(i));
+      QTest::qWait(10);
+    }
+    QVERIFY(link.settle(600'000));
+
+    QCOMPARE(link.frames_received(), frames);
+    QCOMPARE(link.sent_lines(), e2e::sent_lines_for(frames));
+    const std::vector<std::string> responses = link.responses_sent();
+    QCOMPARE(link.response_lines(), e2e::expected_response_lines(responses));
+    qInfo("%d commands, %zu frames received, %zu responses on the line, GUI thread's longest "
+          "block %lld ms", commands, frames.size(), responses.size(),
+          static_cast<long long>(watch.longest_ms()));
+    QVERIFY2(watch.longest_ms() < 600, "the GUI thread blocked longer than a connect");
+  }
+
+  void boardKilledWhileCommandsAreQueued() {
+    e2e::SimConsole link;
+    QVERIFY(link.connect());
+    auto* slider = link.console->find<QSlider>(QStringLiteral("servo_slider_0"));
+    for (int value = 100; value < 160; ++value) slider->setValue(value);  // queued at once
+    link.kill_sim();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!link.console->gui.connected, 5000);
+    const QStringList messages = link.console->messages();
+    const auto failed = messages.indexOf(QRegularExpression(QStringLiteral("^发送失败: .+")));
+    QVERIFY2(failed >= 0, qPrintable(messages.join('\n')));
+    QVERIFY(messages.indexOf(QStringLiteral("已断开"), failed) > failed);
+    QCOMPARE(link.console->find<QLabel>(QStringLiteral("status_label"))->text(),
+             QStringLiteral("● 未连接"));
+
+    // Nothing spins once the board is gone.
+    const double cpu_before = cpu_seconds();
+    QTest::qWait(2000);
+    QVERIFY2(cpu_seconds() - cpu_before < 0.4, "the console keeps a core busy");
+
+    // A new board: refresh, connect, and commands go out again.
+    link.start_sim();
+    QVERIFY(link.connect());
+    link.console->find<QPushButton>(QStringLiteral("gesture_rock"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(link.frames_received().back(), std::string("AA 01 00 01"), 5000);
+  }
+};
+
+QTEST_MAIN(Soak)
+#include "soak_test.moc"
