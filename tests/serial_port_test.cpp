@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -121,6 +123,59 @@ TEST(PosixSerialPort, PermissionHintNamesTheOwningGroup) {
   EXPECT_EQ(message, std::string("could not open ") + path +
                          ": Permission denied (the device belongs to group 'dialout'; add your "
                          "user to it with 'sudo usermod -aG dialout $USER', then log in again)");
+}
+
+// The message a user without access to the device gets. Root passes every
+// permission check, so as root the open is tried by a child that has given
+// up root for "nobody".
+std::string open_failure_without_access(const std::string& path) {
+  if (::geteuid() != 0) {
+    ::chmod(path.c_str(), 0);
+    try {
+      PosixSerialPort port(path, PortSettings{});
+    } catch (const SerialError& e) {
+      return e.what();
+    }
+    return {};
+  }
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    std::string message = "opened";
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) message = "could not drop root";
+    try {
+      PosixSerialPort port(path, PortSettings{});
+    } catch (const SerialError& e) {
+      message = e.what();
+    }
+    const ssize_t written = ::write(pipe_fds[1], message.data(), message.size());
+    ::_exit(written > 0 ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;)
+    message.append(buf, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  ::waitpid(child, nullptr, 0);
+  return message;
+}
+
+TEST(PosixSerialPort, DeviceWithoutAccessSaysWhichGroupToJoin) {
+  const group* dialout = ::getgrnam("dialout");
+  if (dialout == nullptr) GTEST_SKIP() << "no dialout group on this system";
+  PtyPair pty;
+  // As on a USB adapter: owned by root and group dialout, rw for the group only.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(pty.slave_path().c_str(), static_cast<uid_t>(-1), dialout->gr_gid), 0);
+  }
+  ::chmod(pty.slave_path().c_str(), 0660);
+  const std::string message = open_failure_without_access(pty.slave_path());
+  EXPECT_TRUE(contains(message, "could not open " + pty.slave_path() + ": Permission denied"))
+      << message;
+  EXPECT_TRUE(contains(message, "usermod -aG")) << message;
 }
 
 }  // namespace
