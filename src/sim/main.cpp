@@ -7,7 +7,9 @@
 
 #include "sim/headless.h"
 #include "sim/options.h"
+#ifndef QUENVARO_SIM_HEADLESS_ONLY
 #include "sim/sim_window_main.h"
+#endif
 
 int main(int argc, char** argv) {
   using namespace quenvaro::sim;
@@ -21,8 +23,15 @@ int main(int argc, char** argv) {
       std::fputs(usage().c_str(), stdout);
       return 0;
     }
+#ifdef QUENVARO_SIM_HEADLESS_ONLY
+    if (!given("--headless")) {
+      std::fputs("hand_sim: built without its window; run it with --headless\n", stderr);
+      return 1;
+    }
+#else
     // The window takes Qt's own arguments (-platform, ...) out first.
     if (!given("--headless")) return run_window(argc, argv);
+#endif
     return run_headless(parse_options(args));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "hand_sim: %s\n", e.what());

@@ -1,0 +1,104 @@
+// The serial worker against the real simulated board with every line fault
+// on: every command reaches the board in order, and every response the board
+// put on the line comes back as one event, in order. Plain C++, so that it
+// also runs under the thread and address sanitizers, where the worker's
+// thread does its work.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <csignal>
+#include <random>
+
+#include "link/serial_worker.h"
+#include "support/sim_process.h"
+
+namespace quenvaro {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+int soak_commands() {
+  const char* n = std::getenv("QUENVARO_SOAK_COMMANDS");
+  return n != nullptr ? std::atoi(n) : 2000;
+}
+
+// Commands of every kind the console sends, with valid payloads.
+Command command_for(int i, std::mt19937& rng) {
+  static const char* const gestures[] = {"rock", "scissors", "paper", "thumbs_up", "ok", "pinch",
+                                         "open", "close", "index", "taunt1", "taunt2"};
+  switch (i % 8) {
+    case 0: case 1: case 2: case 3: {
+      Bytes angles(8);
+      for (std::uint8_t& a : angles) a = static_cast<std::uint8_t>(rng() % 181);
+      return {CMD.at("direct"), angles};
+    }
+    case 4: return {CMD.at(gestures[static_cast<std::size_t>(i / 8) % std::size(gestures)]), {}};
+    case 5: return {CMD.at("set_side"), {static_cast<std::uint8_t>(1 + i % 2)}};
+    case 6: return {CMD.at("stop"), {}};
+    default: return {CMD.at("repeat"), {}};
+  }
+}
+
+TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
+  testing::TempDir runtime;
+  const auto received = runtime.path() / "received.txt";
+  const auto sent = runtime.path() / "sent.txt";
+  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(),
+                          {"--seed", "23", "--noise=0.1", "--split=0.1", "--corrupt=0.1",
+                           "--drop=0.1", "--delay=0.02", "--delay-by=150", "--record",
+                           received.string(), "--record-sent", sent.string()});
+  const std::string port = sim.first_line();
+  ASSERT_FALSE(port.empty());
+
+  SerialWorker worker;
+  worker.connect(port);
+  std::vector<std::string> frames;
+  std::vector<std::string> tx_events;
+  std::vector<std::string> rx_events;
+  const auto collect = [&] {
+    while (std::optional<LinkEvent> e = worker.rx_queue.try_pop()) {
+      ASSERT_NE(e->kind, LinkEvent::Kind::ERROR) << e->text();
+      (e->kind == LinkEvent::Kind::TX ? tx_events : rx_events).push_back(hex_bytes(e->bytes));
+    }
+  };
+
+  std::mt19937 rng(5);
+  const int commands = soak_commands();
+  for (int i = 0; i < commands; ++i) {
+    Command c = command_for(i, rng);
+    frames.push_back(hex_bytes(build_frame(c.id, c.payload)));
+    worker.send(c.id, std::move(c.payload));
+    std::this_thread::sleep_for(10ms);
+    collect();
+  }
+
+  // Until the worker has taken every response the board sent, and the board
+  // has had time for its last moves and delayed responses.
+  const auto deadline = Clock::now() + 10min;
+  std::size_t settled_at = SIZE_MAX;
+  auto quiet_since = Clock::now();
+  while (Clock::now() < deadline) {
+    collect();
+    const std::size_t on_line = testing::read_lines(sent).size();
+    if (on_line != settled_at || rx_events.size() != on_line) {
+      settled_at = rx_events.size() == on_line ? on_line : SIZE_MAX;
+      quiet_since = Clock::now();
+    } else if (Clock::now() - quiet_since > 1500ms) {
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+
+  EXPECT_EQ(tx_events, frames);
+  std::vector<std::string> board_got = testing::read_lines(received);
+  ASSERT_FALSE(board_got.empty());
+  EXPECT_EQ(board_got.front(), frames.front());
+  EXPECT_EQ(board_got, frames);
+  EXPECT_EQ(rx_events, testing::read_lines(sent));
+  worker.disconnect();
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace quenvaro
