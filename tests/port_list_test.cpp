@@ -69,6 +69,8 @@ TEST(PortList, PublishedPortsAreLivePseudoTerminalsInAPrivateDirectory) {
 }
 
 TEST(PortList, PublishedDirectoryFollowsTheRuntimeDirectory) {
+  // Changing the environment is the point here, and no other thread runs.
+  // NOLINTBEGIN(concurrency-mt-unsafe)
   const char* old = std::getenv("XDG_RUNTIME_DIR");
   const std::string saved = old ? old : "";
   ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
@@ -76,6 +78,7 @@ TEST(PortList, PublishedDirectoryFollowsTheRuntimeDirectory) {
   ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(published_ports_dir(), fs::path("/tmp/quenvaro-ports-" + std::to_string(::geteuid())));
   if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  // NOLINTEND(concurrency-mt-unsafe)
 }
 
 }  // namespace

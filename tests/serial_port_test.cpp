@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "link/error_text.h"
 #include "support/pty_pair.h"
 
 namespace quenvaro {
@@ -19,6 +24,17 @@ using testing::PtyPair;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// The id of the group "dialout", if the system has one.
+std::optional<gid_t> dialout_gid() {
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> buffer(1024);
+  while (::getgrnam_r("dialout", &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  if (found == nullptr) return std::nullopt;
+  return found->gr_gid;
 }
 
 TEST(PosixSerialPort, ReadsWhatIsWaitingAndWritesWholeFrames) {
@@ -111,15 +127,15 @@ TEST(PosixSerialPort, PortHeldByAnotherOpenIsBusyUntilReleased) {
 }
 
 TEST(PosixSerialPort, PermissionHintNamesTheOwningGroup) {
-  const group* dialout = ::getgrnam("dialout");
-  if (dialout == nullptr) GTEST_SKIP() << "no dialout group on this system";
-  char path[] = "/tmp/quenvaro-device-XXXXXX";
-  const int fd = ::mkstemp(path);
+  const std::optional<gid_t> dialout = dialout_gid();
+  if (!dialout) GTEST_SKIP() << "no dialout group on this system";
+  std::string path = "/tmp/quenvaro-device-XXXXXX";
+  const int fd = ::mkstemp(path.data());
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::fchown(fd, static_cast<uid_t>(-1), dialout->gr_gid), 0);
+  ASSERT_EQ(::fchown(fd, static_cast<uid_t>(-1), *dialout), 0);
   ::close(fd);
   const std::string message = describe_open_failure(path, EACCES);
-  ::unlink(path);
+  ::unlink(path.c_str());
   EXPECT_EQ(message, std::string("could not open ") + path +
                          ": Permission denied (the device belongs to group 'dialout'; add your "
                          "user to it with 'sudo usermod -aG dialout $USER', then log in again)");
@@ -138,8 +154,8 @@ std::string open_failure_without_access(const std::string& path) {
     }
     return {};
   }
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {};
+  std::array<int, 2> pipe_fds{};
+  if (::pipe(pipe_fds.data()) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_fds[0]);
@@ -155,27 +171,33 @@ std::string open_failure_without_access(const std::string& path) {
   }
   ::close(pipe_fds[1]);
   std::string message;
-  char buf[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;)
-    message.append(buf, static_cast<std::size_t>(n));
+  std::array<char, 512> buf;  // filled by read
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf.data(), buf.size())) > 0;)
+    message.append(buf.data(), static_cast<std::size_t>(n));
   ::close(pipe_fds[0]);
   ::waitpid(child, nullptr, 0);
   return message;
 }
 
 TEST(PosixSerialPort, DeviceWithoutAccessSaysWhichGroupToJoin) {
-  const group* dialout = ::getgrnam("dialout");
-  if (dialout == nullptr) GTEST_SKIP() << "no dialout group on this system";
+  const std::optional<gid_t> dialout = dialout_gid();
+  if (!dialout) GTEST_SKIP() << "no dialout group on this system";
   PtyPair pty;
   // As on a USB adapter: owned by root and group dialout, rw for the group only.
   if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(pty.slave_path().c_str(), static_cast<uid_t>(-1), dialout->gr_gid), 0);
+    ASSERT_EQ(::chown(pty.slave_path().c_str(), static_cast<uid_t>(-1), *dialout), 0);
   }
   ::chmod(pty.slave_path().c_str(), 0660);
   const std::string message = open_failure_without_access(pty.slave_path());
   EXPECT_TRUE(contains(message, "could not open " + pty.slave_path() + ": Permission denied"))
       << message;
   EXPECT_TRUE(contains(message, "usermod -aG")) << message;
+}
+
+TEST(ErrorText, IsTheSystemsTextForTheErrno) {
+  EXPECT_EQ(error_text(EBUSY), "Device or resource busy");
+  EXPECT_EQ(error_text(EACCES), "Permission denied");
+  EXPECT_FALSE(error_text(-12345).empty()) << "an unknown number still gets a text";
 }
 
 }  // namespace

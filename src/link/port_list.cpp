@@ -74,7 +74,7 @@ std::vector<std::string> list_sysfs_ports(const fs::path& sys_class_tty) {
   std::vector<std::string> ports;
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(sys_class_tty, ec)) {
-    const fs::path path = entry.path();
+    const fs::path& path = entry.path();
     // Virtual consoles and pseudo-terminals have no device behind them.
     if (!fs::exists(path / "device", ec)) continue;
     const std::string name = path.filename().string();

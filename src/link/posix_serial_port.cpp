@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <vector>
+
+#include "link/error_text.h"
 
 namespace quenvaro {
 
@@ -22,8 +24,13 @@ using std::chrono::steady_clock;
 std::string group_of(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
-  const group* g = ::getgrgid(st.st_gid);
-  return g ? g->gr_name : std::to_string(st.st_gid);
+  // The reentrant lookup: getgrgid's result lives in a buffer shared by all threads.
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> buffer(1024);
+  while (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  return found != nullptr ? found->gr_name : std::to_string(st.st_gid);
 }
 
 int poll_for(int fd, short events, milliseconds timeout) {
@@ -79,7 +86,7 @@ std::string describe_open_failure(const std::string& name, int err) {
     case EACCES:
     case EPERM: {
       const std::string group = group_of(name);
-      message += std::strerror(err);
+      message += error_text(err);
       message += " (the device belongs to group '" + (group.empty() ? "dialout" : group) +
                  "'; add your user to it with 'sudo usermod -aG " +
                  (group.empty() ? "dialout" : group) + " $USER', then log in again)";
@@ -87,17 +94,17 @@ std::string describe_open_failure(const std::string& name, int err) {
     }
     case EBUSY:
     case EWOULDBLOCK:
-      return message + std::strerror(EBUSY) + " (another program is using this port)";
+      return message + error_text(EBUSY) + " (another program is using this port)";
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return message + std::strerror(err) +
+      return message + error_text(err) +
              " (the device is not present; it may have been unplugged since the port list was "
              "refreshed)";
     case ENOTTY:
       return message + "not a serial port";
     default:
-      return message + std::strerror(err);
+      return message + error_text(err);
   }
 }
 
@@ -126,7 +133,7 @@ int PosixSerialPort::checked_fd() const {
 }
 
 void PosixSerialPort::fail(const std::string& what, int err) const {
-  std::string message = "could not " + what + " " + name_ + ": " + std::strerror(err);
+  std::string message = "could not " + what + " " + name_ + ": " + error_text(err);
   if (err == EIO || err == ENXIO || err == ENODEV)
     message += " (the device may have been unplugged)";
   throw SerialError(name_, message);

@@ -70,6 +70,8 @@ bool SerialWorker::join_for(std::chrono::milliseconds timeout) {
   return true;
 }
 
+// By value: the thread owns a share of the port until it returns (Core Guidelines R.34).
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connection) {
   while (running) {
     const bool wrote = write_step(*port, connection);

@@ -57,7 +57,7 @@ bool response_valid(ByteView response) {
 
 namespace {
 void append_hex(std::string& out, std::uint8_t b) {
-  static constexpr char digits[] = "0123456789ABCDEF";
+  constexpr std::string_view digits = "0123456789ABCDEF";
   out.push_back(digits[b >> 4]);
   out.push_back(digits[b & 0x0F]);
 }
