@@ -143,9 +143,10 @@ void HandView::paintEvent(QPaintEvent*) {
   const double cell_w = (width() - front_w) / 2.0;
   const double cell_h = height() / 2.0;
   for (std::size_t f = 0; f < FINGER_COUNT; ++f) {
-    const double col = static_cast<double>(f % 2);
-    const double row = static_cast<double>(f / 2);
-    const QRectF box(front_w + col * cell_w + 6, row * cell_h + 6, cell_w - 12, cell_h - 12);
+    const std::size_t row = f / 2;
+    const std::size_t col = f % 2;
+    const QRectF box(front_w + static_cast<double>(col) * cell_w + 6,
+                     static_cast<double>(row) * cell_h + 6, cell_w - 12, cell_h - 12);
     draw_side_finger(p, box, FINGERS[f], angles_[2 * f], angles_[2 * f + 1]);
   }
 }

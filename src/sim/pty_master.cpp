@@ -7,14 +7,15 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
+
+#include "link/error_text.h"
 
 namespace quenvaro::sim {
 
 namespace {
 [[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
+  throw std::runtime_error(what + ": " + error_text(errno));
 }
 
 void make_raw(int fd) {

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
+#include "link/error_text.h"
 #include "link/port_list.h"
 
 namespace quenvaro::sim {
@@ -13,7 +13,7 @@ namespace quenvaro::sim {
 namespace {
 // The console's side of a pty holds a few KiB; a board nobody listens to
 // should not grow without bound.
-constexpr std::size_t MAX_UNSENT = 64 * 1024;
+constexpr std::size_t MAX_UNSENT = std::size_t{64} * 1024;
 
 const char* suffix(ParsedFrame::Kind kind) {
   switch (kind) {
@@ -33,7 +33,7 @@ std::FILE* open_record(const std::string& path) {
   if (path.empty()) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "a");
   if (file == nullptr) {
-    throw std::runtime_error("cannot open the record file " + path + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot open the record file " + path + ": " + error_text(errno));
   }
   return file;
 }

@@ -1,6 +1,6 @@
 #include "sim/stop_signal.h"
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX, declared here
 
 #include <atomic>
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include <QApplication>
 #include <QCheckBox>
 
@@ -15,10 +18,10 @@ QCheckBox* box(FaultPanel& panel, int i) {
 // Boxes in the panel's order: noise, split, corrupt, drop, delay.
 TEST(FaultPanel, TickingATogglesItsFaultAndKeepsAGivenChance) {
   int argc = 1;
-  char name[] = "fault_panel_test";
-  char* argv[] = {name, nullptr};
+  std::string name = "fault_panel_test";
+  std::array<char*, 2> argv{name.data(), nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QApplication app(argc, argv.data());
 
   FaultSettings given;
   given.split = 0.3;

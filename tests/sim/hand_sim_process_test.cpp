@@ -56,8 +56,8 @@ class Port {
 class HandSimProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/hand-sim-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = "/tmp/hand-sim-run-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     runtime_ = pattern;
   }
   void TearDown() override { fs::remove_all(runtime_); }
