@@ -5,8 +5,9 @@
 // thread does its work.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <array>
 #include <csignal>
+#include <cstdlib>
 #include <random>
 
 #include "link/serial_worker.h"
@@ -25,18 +26,26 @@ int soak_commands() {
 
 // Commands of every kind the console sends, with valid payloads.
 Command command_for(int i, std::mt19937& rng) {
-  static const char* const gestures[] = {"rock", "scissors", "paper", "thumbs_up", "ok", "pinch",
-                                         "open", "close", "index", "taunt1", "taunt2"};
+  constexpr std::array<const char*, 11> gestures = {"rock",  "scissors", "paper", "thumbs_up",
+                                                    "ok",    "pinch",    "open",  "close",
+                                                    "index", "taunt1",   "taunt2"};
   switch (i % 8) {
-    case 0: case 1: case 2: case 3: {
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
       Bytes angles(8);
       for (std::uint8_t& a : angles) a = static_cast<std::uint8_t>(rng() % 181);
       return {CMD.at("direct"), angles};
     }
-    case 4: return {CMD.at(gestures[static_cast<std::size_t>(i / 8) % std::size(gestures)]), {}};
-    case 5: return {CMD.at("set_side"), {static_cast<std::uint8_t>(1 + i % 2)}};
-    case 6: return {CMD.at("stop"), {}};
-    default: return {CMD.at("repeat"), {}};
+    case 4:
+      return {CMD.at(gestures[static_cast<std::size_t>(i / 8) % gestures.size()]), {}};
+    case 5:
+      return {CMD.at("set_side"), {static_cast<std::uint8_t>(1 + i % 2)}};
+    case 6:
+      return {CMD.at("stop"), {}};
+    default:
+      return {CMD.at("repeat"), {}};
   }
 }
 
@@ -44,10 +53,10 @@ TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
   testing::TempDir runtime;
   const auto received = runtime.path() / "received.txt";
   const auto sent = runtime.path() / "sent.txt";
-  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(),
-                          {"--seed", "23", "--noise=0.1", "--split=0.1", "--corrupt=0.1",
-                           "--drop=0.1", "--delay=0.02", "--delay-by=150", "--record",
-                           received.string(), "--record-sent", sent.string()});
+  testing::SimProcess sim(
+      HAND_SIM_PATH, runtime.path(),
+      {"--seed", "23", "--noise=0.1", "--split=0.1", "--corrupt=0.1", "--drop=0.1", "--delay=0.02",
+       "--delay-by=150", "--record", received.string(), "--record-sent", sent.string()});
   const std::string port = sim.first_line();
   ASSERT_FALSE(port.empty());
 

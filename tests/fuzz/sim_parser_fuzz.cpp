@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t next_offset = 0;
   for (const ParsedFrame& f : frames) {
     if (f.offset < next_offset || f.offset + f.raw.size() > stream.bytes.size() ||
-        !std::equal(f.raw.begin(), f.raw.end(), stream.bytes.begin() + static_cast<long>(f.offset))) {
+        !std::equal(f.raw.begin(), f.raw.end(),
+                    stream.bytes.begin() + static_cast<long>(f.offset))) {
       violated("frame stands in the stream at its offset, in order", stream);
     }
     if (f.kind == ParsedFrame::Kind::Good) next_offset = f.offset + f.raw.size();

@@ -6,25 +6,27 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "link/error_text.h"
 
 namespace quenvaro::testing {
 
 namespace {
 [[noreturn]] void fail(const char* what) {
-  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+  throw std::runtime_error(std::string(what) + ": " + error_text(errno));
 }
 }  // namespace
 
 PtyPair::PtyPair() {
   int slave = -1;
-  char name[128] = {};
+  std::array<char, 128> name{};
   termios raw{};
   cfmakeraw(&raw);
-  if (openpty(&master_, &slave, name, &raw, nullptr) != 0) fail("openpty");
-  slave_path_ = name;
+  if (openpty(&master_, &slave, name.data(), &raw, nullptr) != 0) fail("openpty");
+  slave_path_ = name.data();
   // Held open and never read: without it the master sees hang-ups between
   // the code under test's open and close.
   slave_keepalive_ = slave;
@@ -56,10 +58,10 @@ Bytes PtyPair::read(std::size_t count, std::chrono::milliseconds timeout) {
     if (left.count() <= 0) break;
     pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    std::uint8_t buf[4096];
-    const std::size_t want = std::min(sizeof buf, count - out.size());
-    const ssize_t n = ::read(master_, buf, want);
-    if (n > 0) out.insert(out.end(), buf, buf + n);
+    std::array<std::uint8_t, 4096> buf;  // filled by read
+    const std::size_t want = std::min(buf.size(), count - out.size());
+    const ssize_t n = ::read(master_, buf.data(), want);
+    if (n > 0) out.insert(out.end(), buf.begin(), buf.begin() + n);
   }
   return out;
 }

@@ -1,17 +1,16 @@
 #include "support/sim_process.h"
 
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, declared here
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace quenvaro::testing {
 
@@ -25,18 +24,18 @@ Bytes read_for(int fd, std::size_t count, std::chrono::milliseconds timeout) {
   while (out.size() < count && Clock::now() < deadline) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0) continue;
-    std::uint8_t buf[256];
-    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, count - out.size()));
+    std::array<std::uint8_t, 256> buf;  // filled by read
+    const ssize_t n = ::read(fd, buf.data(), std::min(buf.size(), count - out.size()));
     if (n <= 0) break;
-    out.insert(out.end(), buf, buf + n);
+    out.insert(out.end(), buf.begin(), buf.begin() + n);
   }
   return out;
 }
 
 SimProcess::SimProcess(const std::string& binary, const fs::path& runtime_dir,
                        std::vector<std::string> args) {
-  int out[2];
-  if (::pipe(out) != 0) throw std::runtime_error("pipe");
+  std::array<int, 2> out{};
+  if (::pipe(out.data()) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -44,6 +43,7 @@ SimProcess::SimProcess(const std::string& binary, const fs::path& runtime_dir,
 
   args.insert(args.begin(), {binary, "--headless"});
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env_strings = {"XDG_RUNTIME_DIR=" + runtime_dir.string()};
@@ -51,6 +51,7 @@ SimProcess::SimProcess(const std::string& binary, const fs::path& runtime_dir,
     if (std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) env_strings.emplace_back(*e);
   }
   std::vector<char*> envp;
+  envp.reserve(env_strings.size() + 1);
   for (std::string& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
