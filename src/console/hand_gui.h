@@ -20,6 +20,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "console/finger_mixing.h"
 #include "link/port_list.h"
@@ -54,6 +55,9 @@ class HandGUI {
   void _toggle_connect();  // blocks about 0.6 s on a successful connect
   void _send(std::uint8_t cmd_id, quenvaro::Bytes payload = {});
   void _log(const QString& message);
+  // Several messages with one time stamp, in one append: the traffic
+  // display's burst of lines.
+  void _log_lines(const QStringList& messages);
 
   // Traffic display (traffic_display.cpp): drains rx_queue, re-arms itself.
   void _poll_rx();

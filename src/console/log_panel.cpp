@@ -17,11 +17,15 @@ constexpr int LOG_LINES = 6;
 constexpr int LOG_MIN_LINES = 3;
 
 QFont log_font() {
-  if (QFontDatabase::families().contains(QStringLiteral("Consolas"))) {
-    return QFont(QStringLiteral("Consolas"), 9);
-  }
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontDatabase::families().contains(QStringLiteral("Consolas"))) {
+    font = QFont(QStringLiteral("Consolas"));
+  }
   font.setPointSize(9);
+  // Hex, times and Han characters need no shaping or kerning; laying out a
+  // line without them is a quarter cheaper, and the log gets many lines.
+  font.setStyleStrategy(QFont::PreferNoShaping);
+  font.setKerning(false);
   return font;
 }
 
@@ -51,6 +55,8 @@ QWidget* HandGUI::_build_log_panel() {
   log_text->setObjectName(QStringLiteral("log_text"));
   log_text->setAccessibleName(QStringLiteral("通信日志"));
   log_text->setReadOnly(true);
+  // Nobody can undo a log line; the history would only grow with the log.
+  log_text->document()->setUndoRedoEnabled(false);
   log_text->setFont(log_font());
   log_text->setLineWrapMode(QPlainTextEdit::NoWrap);
   log_text->setMinimumHeight(text_height(log_text, LOG_MIN_LINES));
@@ -58,9 +64,16 @@ QWidget* HandGUI::_build_log_panel() {
   return frame;
 }
 
-void HandGUI::_log(const QString& message) {
+void HandGUI::_log(const QString& message) { _log_lines({message}); }
+
+void HandGUI::_log_lines(const QStringList& messages) {
+  if (messages.isEmpty()) return;
+  const QTime now = QTime::currentTime();
+  QStringList lines;
+  lines.reserve(messages.size());
+  for (const QString& message : messages) lines << quenvaro::console::log_line(now, message);
   // Read-only keeps the operator out; appending from code is still allowed.
-  log_text->appendPlainText(quenvaro::console::log_line(QTime::currentTime(), message));
+  log_text->appendPlainText(lines.join(QLatin1Char('\n')));
   QScrollBar* bar = log_text->verticalScrollBar();
   bar->setValue(bar->maximum());
 }

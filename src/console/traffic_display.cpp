@@ -10,16 +10,22 @@ constexpr int POLL_INTERVAL_MS = 100;
 
 void HandGUI::_poll_rx() {
   // Drain everything waiting, so the display never falls behind the worker.
+  // The lines of one drain go into the log together: laying out and
+  // scrolling once for a burst instead of once per line.
+  QStringList lines;
   while (auto event = worker.rx_queue.try_pop()) {
     if (const auto text = quenvaro::console::event_text(*event)) {
-      _log(QString::fromStdString(*text));
+      lines << QString::fromStdString(*text);
     }
     // A failed write means the board is gone; only the current connection's
     // failure may close it, not a late one from an earlier connection.
     if (event->kind == quenvaro::LinkEvent::Kind::ERROR && connected &&
         event->connection == worker.connection_id()) {
+      _log_lines(lines);  // its lines come before the disconnect's
+      lines.clear();
       _toggle_connect();
     }
   }
+  _log_lines(lines);
   _poll_timer->start(POLL_INTERVAL_MS);
 }
