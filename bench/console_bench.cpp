@@ -1,16 +1,34 @@
 // Console figures on the real window (offscreen is fine): the cost of one
 // log line as the log grows, the longest block of the GUI thread while the
-// poll drains a burst of events, and resident memory.
-// Usage: console_bench [runs] (default 5).
+// poll drains a burst of events, resident memory, and the CPU the console
+// uses while connected to the simulated board and left alone.
+//
+// Usage: console_bench [runs]        every figure, each run in a fresh process
+//        console_bench --idle SECONDS  one idle measurement (needs hand_sim)
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "console/hand_gui.h"
 #include "figures.h"
+#include "support/sim_process.h"
+
+extern char** environ;
 
 namespace quenvaro::bench {
 namespace {
@@ -35,12 +53,21 @@ double resident_mb() {
   return 0;
 }
 
+// User plus system time of this process, in seconds.
+double cpu_seconds() {
+  std::ifstream stat("/proc/self/stat");
+  std::string field;
+  for (int i = 1; i <= 13; ++i) stat >> field;  // up to and including majflt's neighbours
+  double utime = 0, stime = 0;
+  stat >> utime >> stime;
+  return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 const QString SAMPLE_LINE = QStringLiteral("发送: AA F0 08 5A 5A 82 5A 5A 5A 5A 5A 20");
 
 // Per line, over 1000 lines appended once the log holds `lines` lines.
 double log_ms_per_line_at(HandGUI& gui, int lines) {
-  const int have = gui.log_text->blockCount();
-  for (int i = have; i < lines; ++i) gui._log(SAMPLE_LINE);
+  for (int i = gui.log_text->blockCount(); i < lines; ++i) gui._log(SAMPLE_LINE);
   constexpr int timed = 1000;
   const auto start = Clock::now();
   for (int i = 0; i < timed; ++i) gui._log(SAMPLE_LINE);
@@ -50,12 +77,84 @@ double log_ms_per_line_at(HandGUI& gui, int lines) {
 double drain_1000_events_ms(HandGUI& gui) {
   const Bytes frame = build_frame(CMD.at("direct"), Bytes(8, 90));
   for (int i = 0; i < 1000; ++i) {
-    gui.worker.rx_queue.push(LinkEvent{i % 2 ? LinkEvent::Kind::TX : LinkEvent::Kind::RX,
-                                       i % 2 ? frame : Bytes{0xBB, 0xF0, 0x00, 0xF0}, 0});
+    const bool tx = i % 2 == 0;
+    gui.worker.rx_queue.push(LinkEvent{tx ? LinkEvent::Kind::TX : LinkEvent::Kind::RX,
+                                       tx ? frame : Bytes{0xBB, 0xF0, 0x00, 0xF0}, 0});
   }
   const auto start = Clock::now();
   gui._poll_rx();
   return ms_since(start);
+}
+
+// One run in this process: "name value" lines on stdout.
+int run_once() {
+  QWidget window;
+  HandGUI gui(&window, [] { return std::vector<std::string>{}; });
+  window.show();
+  QApplication::processEvents();
+  std::printf("rss_after_start %f\n", resident_mb());
+  std::printf("poll_drain_1000_events_block %f\n", drain_1000_events_ms(gui));
+  std::printf("log_per_line_at_1k %f\n", log_ms_per_line_at(gui, 1'000));
+  std::printf("log_per_line_at_10k %f\n", log_ms_per_line_at(gui, 10'000));
+  std::printf("log_per_line_at_100k %f\n", log_ms_per_line_at(gui, 100'000));
+  QApplication::processEvents();
+  std::printf("rss_after_100k_log_lines %f\n", resident_mb());
+  return 0;
+}
+
+// Connected to a headless board, nobody touching anything.
+int run_idle(int seconds) {
+  testing::TempDir runtime;
+  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {});
+  const std::string port = sim.first_line();
+  QWidget window;
+  HandGUI gui(&window, [&port] { return std::vector<std::string>{port}; });
+  window.show();
+  gui._toggle_connect();
+  if (!gui.connected) return 1;
+  // The event loop as the console runs it (QTest::qWait would wake every
+  // 10 ms itself and be measured instead).
+  const auto run_loop_for = [](int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  run_loop_for(1000);  // the NOP and its answer
+  const double cpu_before = cpu_seconds();
+  const auto start = Clock::now();
+  run_loop_for(seconds * 1000);
+  const double wall = ms_since(start) / 1000.0;
+  std::printf("idle_cpu_connected %f\n", 100.0 * (cpu_seconds() - cpu_before) / wall);
+  return 0;
+}
+
+// Runs this program with `args` and collects its "name value" lines.
+std::map<std::string, double> run_child(const std::vector<std::string>& args) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::vector<std::string> strings = {"/proc/self/exe"};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::map<std::string, double> values;
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  std::istringstream lines(text);
+  std::string name;
+  double value = 0;
+  while (lines >> name >> value) values[name] = value;
+  return values;
 }
 
 }  // namespace
@@ -63,27 +162,18 @@ double drain_1000_events_ms(HandGUI& gui) {
 
 int main(int argc, char** argv) {
   using namespace quenvaro::bench;
-  QApplication app(argc, argv);
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-  std::vector<double> at1k, at10k, at100k, drain, rss_start, rss_100k;
-  for (int r = 0; r < runs; ++r) {
-    QWidget window;
-    auto gui = std::make_unique<HandGUI>(&window, [] { return std::vector<std::string>{}; });
-    window.show();
-    QApplication::processEvents();
-    rss_start.push_back(resident_mb());
-    drain.push_back(drain_1000_events_ms(*gui));
-    at1k.push_back(log_ms_per_line_at(*gui, 1'000));
-    at10k.push_back(log_ms_per_line_at(*gui, 10'000));
-    at100k.push_back(log_ms_per_line_at(*gui, 100'000));
-    QApplication::processEvents();
-    rss_100k.push_back(resident_mb());
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--once" || mode == "--idle") {
+    QApplication app(argc, argv);
+    return mode == "--once" ? run_once() : run_idle(argc > 2 ? std::atoi(argv[2]) : 60);
   }
-  print_figure("log_per_line_at_1k", at1k, "ms");
-  print_figure("log_per_line_at_10k", at10k, "ms");
-  print_figure("log_per_line_at_100k", at100k, "ms");
-  print_figure("poll_drain_1000_events_block", drain, "ms");
-  print_figure("rss_after_start", rss_start, "MiB");
-  print_figure("rss_after_100k_log_lines", rss_100k, "MiB");
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  std::map<std::string, std::vector<double>> figures;
+  for (int r = 0; r < runs; ++r) {
+    for (const auto& [name, value] : run_child({"--once"})) figures[name].push_back(value);
+  }
+  for (const auto& [name, values] : figures) {
+    print_figure(name, values, name.starts_with("rss") ? "MiB" : "ms");
+  }
   return 0;
 }

@@ -29,13 +29,6 @@ class BlockingQueue {
     return take_front();
   }
 
-  // Waits at most `timeout` until the queue holds an item; takes nothing.
-  template <typename Rep, typename Period>
-  bool wait_for_item(std::chrono::duration<Rep, Period> timeout) {
-    std::unique_lock guard(mutex_);
-    return ready_.wait_for(guard, timeout, [this] { return !items_.empty(); });
-  }
-
   std::optional<T> try_pop() {
     const std::lock_guard guard(mutex_);
     if (items_.empty()) return std::nullopt;

@@ -73,16 +73,19 @@ bool SerialWorker::join_for(std::chrono::milliseconds timeout) {
 // By value: the thread owns a share of the port until it returns (Core Guidelines R.34).
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connection) {
+  auto wait = 50ms;
   while (running) {
-    const bool wrote = write_step(*port, connection);
+    const bool wrote = write_step(*port, connection, wait);
     read_step(*port, connection);
     if (wrote) {
       // Frames stay at least 10 ms apart, whatever the queue holds.
       precise_sleep(10ms);
+      wait = 50ms;
     } else {
-      // Nothing written for 50 ms: a command that comes during the pause
-      // need not wait for it to end.
-      tx_queue.wait_for_item(10ms);
+      // After an idle pass the 10 ms pause is spent waiting for a command
+      // too: one wake-up instead of two, and a command that comes during
+      // the pause is taken at once.
+      wait = 60ms;
     }
   }
   {
@@ -92,8 +95,9 @@ void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connecti
   exit_cv_.notify_all();
 }
 
-bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
-  std::optional<Command> command = tx_queue.pop_for(50ms);
+bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection,
+                              std::chrono::milliseconds wait) {
+  std::optional<Command> command = tx_queue.pop_for(wait);
   if (!command) return false;
   try {
     Bytes frame = build_frame(command->id, command->payload);

@@ -51,8 +51,9 @@ class SerialWorker {
 
  private:
   void _run(std::shared_ptr<SerialPort> port, std::uint64_t connection);
-  // Writes at most one queued command; returns whether it took one.
-  bool write_step(SerialPort& port, std::uint64_t connection);
+  // Writes at most one queued command, waiting up to `wait` for one;
+  // returns whether it took one.
+  bool write_step(SerialPort& port, std::uint64_t connection, std::chrono::milliseconds wait);
   void read_step(SerialPort& port, std::uint64_t connection);
   // Joins the thread if it ends within `timeout`; returns whether it did.
   bool join_for(std::chrono::milliseconds timeout);
