@@ -10,12 +10,13 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,8 +28,6 @@
 #include "console/hand_gui.h"
 #include "figures.h"
 #include "support/sim_process.h"
-
-extern char** environ;
 
 namespace quenvaro::bench {
 namespace {
@@ -130,14 +129,15 @@ int run_idle(int seconds) {
 
 // Runs this program with `args` and collects its "name value" lines.
 std::map<std::string, double> run_child(const std::vector<std::string>& args) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
+  std::array<int, 2> out{};
+  if (::pipe(out.data()) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   std::vector<std::string> strings = {"/proc/self/exe"};
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(strings.size() + 1);
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
@@ -146,8 +146,10 @@ std::map<std::string, double> run_child(const std::vector<std::string>& args) {
   ::close(out[1]);
   std::map<std::string, double> values;
   std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  std::array<char, 4096> buf{};
+  for (ssize_t n; (n = ::read(out[0], buf.data(), buf.size())) > 0;) {
+    text.append(buf.data(), static_cast<std::size_t>(n));
+  }
   ::close(out[0]);
   ::waitpid(pid, nullptr, 0);
   std::istringstream lines(text);

@@ -1,4 +1,6 @@
 // The gesture and hand-side panel: presets the board performs by itself.
+#include <array>
+
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,7 +25,7 @@ struct Side {
   const char* label;
   const char* value;
 };
-constexpr Side SIDES[] = {{"右手", "R"}, {"左手", "L"}};
+constexpr std::array<Side, 2> SIDES{{{"右手", "R"}, {"左手", "L"}}};
 
 }  // namespace
 

@@ -1,16 +1,10 @@
 #include "console/log_format.h"
 
-#include <cstdio>
-
 namespace quenvaro::console {
 
 namespace {
 
-std::string hex2(std::uint8_t value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", value);
-  return text;
-}
+std::string hex2(std::uint8_t value) { return hex_bytes(ByteView(&value, 1)); }
 
 std::string response_text(const Bytes& bytes) {
   // The header was matched by the worker; only the check byte is ours to test.

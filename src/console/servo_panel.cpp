@@ -1,4 +1,6 @@
 // The servo direct-drive panel: one slider per servo, grouped by finger.
+#include <array>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -39,9 +41,9 @@ QWidget* HandGUI::_build_servo_panel() {
     rows->setHorizontalSpacing(4);
     rows->setVerticalSpacing(0);
     rows->setColumnStretch(1, 1);
-    const int servos[] = {joint1_servo(f), joint2_servo(f)};
+    const std::array<int, 2> servos{joint1_servo(f), joint2_servo(f)};
     for (int joint = 0; joint < 2; ++joint) {
-      const int servo = servos[joint];
+      const int servo = servos[static_cast<std::size_t>(joint)];
       const QString joint_name = QStringLiteral("关节%1").arg(joint + 1);
       auto* slider = make_slider(ANGLE_MIN, ANGLE_MAX, true,
                                  QString::fromUtf8(finger.label) + QLatin1Char(' ') + joint_name,

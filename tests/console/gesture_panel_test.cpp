@@ -1,6 +1,8 @@
 // The gesture and hand-side panel, and every control of the window while
 // disconnected, driven through the widgets with a pseudo-terminal playing
 // the board.
+#include <array>
+
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -66,8 +68,8 @@ class GesturePanelTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&c.root));
     for (int k = 0; k < order.size(); ++k) {
       QPushButton* button = button_labelled(c, order[k]);
-      QPushButton* first = button_labelled(c, order[k / 3 * 3]);  // its row's first
-      QPushButton* top = button_labelled(c, order[k % 3]);        // its column's top
+      QPushButton* first = button_labelled(c, order[(k / 3) * 3]);  // its row's first
+      QPushButton* top = button_labelled(c, order[k % 3]);          // its column's top
       QCOMPARE(button->y(), first->y());
       QCOMPARE(button->x(), top->x());
       QCOMPARE(button->width(), top->width());
@@ -80,14 +82,16 @@ class GesturePanelTest : public QObject {
     QVERIFY(c.connect_board());
     auto* right = c.find<QRadioButton>(QStringLiteral("side_R"));
     auto* left = c.find<QRadioButton>(QStringLiteral("side_L"));
-    const struct {
+    struct Click {
       QRadioButton* button;
       const char* frame;
       const char* side;
-    } clicks[] = {{right, "AA F1 01 01 F1", "R"},  // already selected: sent again
-                  {left, "AA F1 01 02 F2", "L"},
-                  {left, "AA F1 01 02 F2", "L"},
-                  {right, "AA F1 01 01 F1", "R"}};
+    };
+    const std::array<Click, 4> clicks{
+        {{right, "AA F1 01 01 F1", "R"},  // already selected: sent again
+         {left, "AA F1 01 02 F2", "L"},
+         {left, "AA F1 01 02 F2", "L"},
+         {right, "AA F1 01 01 F1", "R"}}};
     for (const auto& click : clicks) {
       QTest::mouseClick(click.button, Qt::LeftButton);
       QCOMPARE(c.read_frame(1), hex(click.frame));

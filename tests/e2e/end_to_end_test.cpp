@@ -37,8 +37,8 @@ std::vector<Action> every_control() {
   std::vector<Action> actions;
   for (const char* gesture : {"rock", "scissors", "paper", "thumbs_up", "ok", "pinch", "open",
                               "close", "index", "taunt1", "taunt2"}) {
-    actions.push_back({click(QStringLiteral("gesture_") + QLatin1String(gesture)),
-                       frame_hex(gesture)});
+    actions.push_back(
+        {click(QStringLiteral("gesture_") + QLatin1String(gesture)), frame_hex(gesture)});
   }
   actions.push_back({click(QStringLiteral("stop_btn")), frame_hex("stop")});
   actions.push_back({click(QStringLiteral("repeat_btn")), frame_hex("repeat")});
@@ -101,7 +101,7 @@ class EndToEnd : public QObject {
     QTest::newRow("corrupt") << QStringList{"--corrupt=0.5"};
     QTest::newRow("drop") << QStringList{"--drop=0.5"};
     QTest::newRow("all") << QStringList{"--noise=0.3", "--split=0.3", "--corrupt=0.3",
-                                        "--drop=0.3", "--delay=0.1", "--delay-by=200"};
+                                        "--drop=0.3",  "--delay=0.1", "--delay-by=200"};
   }
 
   void lineFaultsShowExactlyWhatWasSent() {

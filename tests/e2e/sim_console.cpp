@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 
 #include "link/port_list.h"
 
@@ -30,8 +30,9 @@ QStringList lines_starting(const QStringList& lines, const QStringList& prefixes
 }  // namespace
 
 SimConsole::SimConsole(std::vector<std::string> sim_args) {
-  // The console's own listing looks here for published ports.
-  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  // The console's own listing looks here for published ports. Set before
+  // the console (and its worker thread) exists.
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
   start_sim(std::move(sim_args));
   console = std::make_unique<console_test::Console>(listed_ports());
 }
@@ -121,7 +122,8 @@ QStringList expected_response_lines(const std::vector<std::string>& responses_he
 
 QStringList sent_lines_for(const std::vector<std::string>& frames_hex) {
   QStringList out;
-  for (const std::string& f : frames_hex) out << QStringLiteral("发送: ") + QString::fromStdString(f);
+  for (const std::string& f : frames_hex)
+    out << QStringLiteral("发送: ") + QString::fromStdString(f);
   return out;
 }
 

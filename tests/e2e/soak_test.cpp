@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <random>
 
 #include "console/finger_mixing.h"
@@ -19,8 +20,9 @@ using quenvaro::Bytes;
 using quenvaro::CMD;
 using quenvaro::console::JointAngles;
 
-constexpr const char* GESTURES[] = {"rock", "scissors", "paper", "thumbs_up", "ok",    "pinch",
-                                    "open", "close",    "index", "taunt1",    "taunt2"};
+constexpr std::array<const char*, 11> GESTURES{"rock",  "scissors", "paper", "thumbs_up",
+                                               "ok",    "pinch",    "open",  "close",
+                                               "index", "taunt1",   "taunt2"};
 
 int soak_commands() {
   const char* n = std::getenv("QUENVARO_SOAK_COMMANDS");
@@ -35,13 +37,23 @@ class Operator {
 
   std::string next(int i) {
     switch (i % 10) {
-      case 0: case 1: case 2: return move_servo();
-      case 3: case 4: return move_finger();
-      case 5: case 6: return gesture(i);
-      case 7: return click(i % 20 == 7 ? "side_L" : "side_R", "set_side",
-                           {static_cast<std::uint8_t>(i % 20 == 7 ? 2 : 1)});
-      case 8: return click("stop_btn", "stop");
-      default: return click("repeat_btn", "repeat");
+      case 0:
+      case 1:
+      case 2:
+        return move_servo();
+      case 3:
+      case 4:
+        return move_finger();
+      case 5:
+      case 6:
+        return gesture(i);
+      case 7:
+        return click(i % 20 == 7 ? "side_L" : "side_R", "set_side",
+                     {static_cast<std::uint8_t>(i % 20 == 7 ? 2 : 1)});
+      case 8:
+        return click("stop_btn", "stop");
+      default:
+        return click("repeat_btn", "repeat");
     }
   }
 
@@ -71,7 +83,7 @@ class Operator {
   }
 
   std::string gesture(int i) {
-    const char* name = GESTURES[static_cast<std::size_t>(i / 10) % std::size(GESTURES)];
+    const char* name = GESTURES[static_cast<std::size_t>(i / 10) % GESTURES.size()];
     return click((std::string("gesture_") + name).c_str(), name);
   }
 
@@ -88,7 +100,8 @@ class Operator {
   // A new value in lo..hi other than `old`: a slider set to its own value reports nothing.
   int changed(int old, int lo, int hi) {
     const int span = hi - lo;
-    return lo + (old - lo + 1 + static_cast<int>(rng_() % static_cast<unsigned>(span))) % (span + 1);
+    return lo +
+           (old - lo + 1 + static_cast<int>(rng_() % static_cast<unsigned>(span))) % (span + 1);
   }
 
   console_test::Console& console_;
@@ -102,9 +115,8 @@ class Operator {
 class BlockWatch {
  public:
   BlockWatch() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      longest_ms_ = std::max(longest_ms_, clock_.restart());
-    });
+    QObject::connect(&timer_, &QTimer::timeout,
+                     [this] { longest_ms_ = std::max(longest_ms_, clock_.restart()); });
     clock_.start();
     timer_.start(5);
   }
@@ -149,9 +161,10 @@ class Soak : public QObject {
     QCOMPARE(link.sent_lines(), e2e::sent_lines_for(frames));
     const std::vector<std::string> responses = link.responses_sent();
     QCOMPARE(link.response_lines(), e2e::expected_response_lines(responses));
-    qInfo("%d commands, %zu frames received, %zu responses on the line, GUI thread's longest "
-          "block %lld ms", commands, frames.size(), responses.size(),
-          static_cast<long long>(watch.longest_ms()));
+    qInfo(
+        "%d commands, %zu frames received, %zu responses on the line, GUI thread's longest "
+        "block %lld ms",
+        commands, frames.size(), responses.size(), static_cast<long long>(watch.longest_ms()));
     QVERIFY2(watch.longest_ms() < 600, "the GUI thread blocked longer than a connect");
   }
 
