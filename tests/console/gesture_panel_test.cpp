@@ -66,7 +66,7 @@ class GesturePanelTest : public QObject {
                             "张开", "握拳", "指向", "嘲讽1", "嘲讽2"};
     c.root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&c.root));
-    for (int k = 0; k < order.size(); ++k) {
+    for (qsizetype k = 0; k < order.size(); ++k) {
       QPushButton* button = button_labelled(c, order[k]);
       QPushButton* first = button_labelled(c, order[(k / 3) * 3]);  // its row's first
       QPushButton* top = button_labelled(c, order[k % 3]);          // its column's top
