@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -76,6 +78,49 @@ std::vector<double> send_to_wire_ms(int samples) {
   return latencies;
 }
 
+// What the machine itself allows for send-to-wire: one thread wakes another
+// through a condition variable, which writes 4 bytes to the pty, and the
+// board side wakes from poll. Same spacing as above, no worker involved.
+std::vector<double> wake_floor_ms(int samples) {
+  PtyPair pty;
+  PosixSerialPort port(pty.slave_path(), PortSettings{});
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool go = false;
+  bool stop = false;
+  std::thread writer([&] {
+    for (;;) {
+      std::unique_lock guard(mutex);
+      wake.wait(guard, [&] { return go || stop; });
+      if (stop) return;
+      go = false;
+      guard.unlock();
+      port.write(Bytes{0xAA, 0x01, 0x00, 0x01});
+    }
+  });
+  std::mt19937 rng(7);
+  std::vector<double> latencies;
+  for (int i = 0; i < samples; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(12 + rng() % 20));
+    const auto start = Clock::now();
+    {
+      const std::lock_guard guard(mutex);
+      go = true;
+    }
+    wake.notify_one();
+    wait_readable(pty.master_fd());
+    latencies.push_back(ms_since(start));
+    pty.read(4);
+  }
+  {
+    const std::lock_guard guard(mutex);
+    stop = true;
+  }
+  wake.notify_one();
+  writer.join();
+  return latencies;
+}
+
 // The board writes a response at a random moment; time until the RX event.
 // The worker looks for responses once per pass, so most of this is its own
 // waits (up to 50 ms for a command plus 10 ms of sleep).
@@ -117,6 +162,7 @@ std::vector<double> read_step_excess_ms(int samples) {
 int main(int argc, char** argv) {
   using namespace quenvaro::bench;
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  std::vector<double> floor50, floor99;
   std::vector<double> burst_mean, burst_median, wire50, wire99, rx50, rx99, excess50, excess99;
   for (int r = 0; r < runs; ++r) {
     const Burst b = burst();
@@ -125,6 +171,9 @@ int main(int argc, char** argv) {
     const auto wire = send_to_wire_ms(1000);
     wire50.push_back(percentile(wire, 0.5));
     wire99.push_back(percentile(wire, 0.99));
+    const auto floor = wake_floor_ms(1000);
+    floor50.push_back(percentile(floor, 0.5));
+    floor99.push_back(percentile(floor, 0.99));
     const auto rx = response_to_event_ms(200);
     rx50.push_back(percentile(rx, 0.5));
     rx99.push_back(percentile(rx, 0.99));
@@ -136,6 +185,8 @@ int main(int argc, char** argv) {
   print_figure("burst_overhead_per_pass_median", burst_median, "ms");
   print_figure("send_to_wire_p50", wire50, "ms");
   print_figure("send_to_wire_p99", wire99, "ms");
+  print_figure("machine_wake_floor_p50", floor50, "ms");
+  print_figure("machine_wake_floor_p99", floor99, "ms");
   print_figure("response_to_event_p50", rx50, "ms");
   print_figure("response_to_event_p99", rx99, "ms");
   print_figure("response_excess_over_waits_p50", excess50, "ms");
