@@ -80,6 +80,15 @@ TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
     worker.send(c.id, std::move(c.payload));
     std::this_thread::sleep_for(10ms);
     collect();
+    if ((i + 1) % 250 == 0) {
+      // A pause, as between an operator's moves: the worker takes at most
+      // one response per pass and the board may answer a command twice.
+      const auto pause_end = Clock::now() + 60s;
+      while (rx_events.size() < testing::read_lines(sent).size() && Clock::now() < pause_end) {
+        std::this_thread::sleep_for(20ms);
+        collect();
+      }
+    }
   }
 
   // Until the worker has taken every response the board sent, and the board

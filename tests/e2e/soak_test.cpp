@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -23,6 +24,8 @@ using quenvaro::console::JointAngles;
 constexpr std::array<const char*, 11> GESTURES{"rock",  "scissors", "paper", "thumbs_up",
                                                "ok",    "pinch",    "open",  "close",
                                                "index", "taunt1",   "taunt2"};
+
+constexpr int PAUSE_EVERY = 250;
 
 int soak_commands() {
   const char* n = std::getenv("QUENVARO_SOAK_COMMANDS");
@@ -151,9 +154,23 @@ class Soak : public QObject {
     Operator op(*link.console);
     std::vector<std::string> frames{"AA 00 00 00"};
     const int commands = soak_commands();
+    const int log_base = link.console->gui.log_text->blockCount();
+    const std::size_t responses_base = link.responses_sent().size();
     for (int i = 0; i < commands; ++i) {
       frames.push_back(op.next(i));
       QTest::qWait(10);
+      if ((i + 1) % PAUSE_EVERY == 0) {
+        // The operator pauses: the console shows at most one response per
+        // pass and the board may answer a command twice, so the log catches
+        // up now and then, as it does between an operator's moves.
+        const auto caught_up = [&] {
+          const auto shown =
+              static_cast<std::size_t>(link.console->gui.log_text->blockCount() - log_base);
+          return shown >=
+                 static_cast<std::size_t>(i + 1) + link.responses_sent().size() - responses_base;
+        };
+        QVERIFY(QTest::qWaitFor(caught_up, 60'000));
+      }
     }
     QVERIFY(link.settle(600'000));
 
