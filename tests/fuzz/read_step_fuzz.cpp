@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz_input.h"
+
 #include "link/response_reader.h"
 #include "support/scripted_port.h"
 
@@ -15,19 +17,8 @@ namespace quenvaro {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FuzzInput;
 using testing::ScriptedPort;
-
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return pos_ >= size_; }
-  std::uint8_t next() { return empty() ? 0 : data_[pos_++]; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
 
 struct Script {
   std::vector<ScriptedPort::Arrival> arrivals;
@@ -40,7 +31,7 @@ void add(Script& script, std::chrono::milliseconds at, Bytes bytes) {
   script.arrivals.push_back({at, std::move(bytes)});
 }
 
-Script arbitrary_script(Input& in) {
+Script arbitrary_script(FuzzInput& in) {
   Script script;
   std::chrono::milliseconds at{0};
   while (!in.empty()) {
@@ -52,7 +43,7 @@ Script arbitrary_script(Input& in) {
   return script;
 }
 
-Script structured_script(Input& in) {
+Script structured_script(FuzzInput& in) {
   Script script;
   std::chrono::milliseconds at{0};
   while (!in.empty()) {
@@ -113,7 +104,7 @@ void check_shape(const std::vector<Bytes>& events, const Script& script) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quenvaro;
-  Input in(data, size);
+  FuzzInput in(data, size);
   const bool structured = in.next() % 2 == 1;
   const Script script = structured ? structured_script(in) : arbitrary_script(in);
   testing::ScriptedPort port(script.arrivals);

@@ -8,35 +8,27 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz_input.h"
+
 #include "sim/simulator.h"
 
 namespace quenvaro::sim {
 namespace {
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return pos_ >= size_; }
-  std::uint8_t next() { return empty() ? 0 : data_[pos_++]; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+using testing::FuzzInput;
 
 struct Stream {
   Bytes bytes;
   std::vector<Bytes> frames;  // structured mode only
 };
 
-Stream arbitrary_stream(Input& in) {
+Stream arbitrary_stream(FuzzInput& in) {
   Stream s;
   while (!in.empty()) s.bytes.push_back(in.next());
   return s;
 }
 
-Stream structured_stream(Input& in) {
+Stream structured_stream(FuzzInput& in) {
   Stream s;
   while (!in.empty()) {
     if (in.next() % 2 == 0) {
@@ -66,7 +58,7 @@ Stream structured_stream(Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quenvaro;
   using namespace quenvaro::sim;
-  Input in(data, size);
+  FuzzInput in(data, size);
   const bool structured = in.next() % 2 == 1;
   const std::size_t chunk = in.next() % 7 + 1;
   const Stream stream = structured ? structured_stream(in) : arbitrary_stream(in);

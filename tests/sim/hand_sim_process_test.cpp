@@ -55,13 +55,8 @@ class Port {
 
 class HandSimProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = "/tmp/hand-sim-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    runtime_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(runtime_); }
-  fs::path runtime_;
+  quenvaro::testing::TempDir runtime_dir_;
+  const fs::path& runtime_ = runtime_dir_.path();
 };
 
 TEST_F(HandSimProcess, PublishesAnswersRecordsAndCleansUp) {

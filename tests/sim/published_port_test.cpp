@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/sim_process.h"
+
 namespace quenvaro::sim {
 namespace {
 
@@ -16,13 +18,8 @@ namespace fs = std::filesystem;
 
 class PublishedPortTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = "/tmp/hand-sim-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  testing::TempDir root_dir_;
+  const fs::path& root_ = root_dir_.path();
 };
 
 TEST_F(PublishedPortTest, CreatesAPrivateDirAndRemovesTheLink) {
