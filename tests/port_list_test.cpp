@@ -68,6 +68,22 @@ TEST(PortList, PublishedPortsAreLivePseudoTerminalsInAPrivateDirectory) {
   EXPECT_TRUE(list_published_ports(dir.path()).empty());
 }
 
+TEST(PortList, SerialNamedLinksToCharacterDevicesAreListed) {
+  TempDir dev;
+  testing::PtyPair board2;
+  testing::PtyPair board10;
+  fs::create_symlink(board10.slave_path(), dev.path() / "ttyUSB10");  // as socat's link= makes
+  fs::create_symlink(board2.slave_path(), dev.path() / "ttyUSB2");
+  fs::create_symlink("/dev/null", dev.path() / "ttyACM0");         // any character device
+  fs::create_symlink(board2.slave_path(), dev.path() / "mylink");  // not a serial name
+  fs::create_symlink("/dev/pts/999999", dev.path() / "ttyUSB3");   // stale
+  fs::create_symlink(dev.path(), dev.path() / "ttyS9");            // a directory
+  std::ofstream(dev.path() / "ttyS0") << "x";                      // not a link
+  const auto at = [&dev](const char* name) { return (dev.path() / name).string(); };
+  EXPECT_EQ(list_serial_links(dev.path()),
+            (std::vector<std::string>{at("ttyACM0"), at("ttyUSB2"), at("ttyUSB10")}));
+}
+
 TEST(PortList, PublishedDirectoryFollowsTheRuntimeDirectory) {
   // Changing the environment is the point here, and no other thread runs.
   // NOLINTBEGIN(concurrency-mt-unsafe)

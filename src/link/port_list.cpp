@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace quenvaro {
@@ -27,6 +29,20 @@ bool is_private_dir(const fs::path& dir) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool has_serial_name(const std::string& name) {
+  static constexpr std::array<std::string_view, 8> prefixes = {
+      "ttyS", "ttyUSB", "ttyACM", "ttyAMA", "ttyXRUSB", "rfcomm", "ttyAP", "ttyGS"};
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [&name](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+bool leads_to_char_device(const fs::path& link) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(link, ec))) return false;
+  struct stat st {};
+  return ::stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode);  // follows the link
 }
 
 bool points_to_live_pty(const fs::path& link) {
@@ -103,10 +119,28 @@ std::vector<std::string> list_published_ports(const fs::path& dir) {
   return ports;
 }
 
+std::vector<std::string> list_serial_links(const fs::path& dev_dir) {
+  std::vector<std::string> ports;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dev_dir, ec)) {
+    const fs::path& path = entry.path();
+    if (has_serial_name(path.filename().string()) && leads_to_char_device(path)) {
+      ports.push_back(path.string());
+    }
+  }
+  sort_natural(ports);
+  return ports;
+}
+
 std::vector<std::string> list_ports() {
   std::vector<std::string> ports = list_sysfs_ports("/sys/class/tty");
-  std::vector<std::string> published = list_published_ports(published_ports_dir());
-  ports.insert(ports.end(), published.begin(), published.end());
+  for (const std::vector<std::string>& more :
+       {list_serial_links("/dev"), list_published_ports(published_ports_dir())}) {
+    for (const std::string& port : more) {
+      // A link may carry the name of a device sysfs already reported.
+      if (std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
+    }
+  }
   return ports;
 }
 

@@ -7,14 +7,21 @@
 
 namespace quenvaro {
 
-// Real serial devices (from /sys/class/tty), then ports published by the
-// simulated hand (see published_ports_dir), each group in natural order.
+// Real serial devices (from /sys/class/tty), then serial-named links in /dev
+// (see list_serial_links), then ports published by the simulated hand (see
+// published_ports_dir), each group in natural order.
 std::vector<std::string> list_ports();
 
 // Serial devices found under a sysfs tty class directory, as "/dev/<name>":
 // only entries with a device behind them, and no 8250 placeholders without a
 // UART. Parameterised for tests.
 std::vector<std::string> list_sysfs_ports(const std::filesystem::path& sys_class_tty);
+
+// Links in dev_dir with a serial device's name (ttyUSB*, ttyACM*, ttyS*, ...)
+// that lead to a character device with no entry in sysfs: the way tools such
+// as socat or a virtual serial driver put a pseudo-terminal under a serial
+// name. Only root can make them there. As "<dev_dir>/<name>", natural order.
+std::vector<std::string> list_serial_links(const std::filesystem::path& dev_dir);
 
 // The per-user directory where simulated boards publish their ports:
 // $XDG_RUNTIME_DIR/quenvaro-ports, else /tmp/quenvaro-ports-<uid>.
