@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -26,15 +28,23 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The id of the group "dialout", if the system has one.
-std::optional<gid_t> dialout_gid() {
+std::optional<gid_t> gid_of(const char* name) {
   group entry{};
   group* found = nullptr;
   std::vector<char> buffer(1024);
-  while (::getgrnam_r("dialout", &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+  while (::getgrnam_r(name, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
     buffer.resize(buffer.size() * 2);
   if (found == nullptr) return std::nullopt;
   return found->gr_gid;
+}
+
+std::string user_of(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(1024);
+  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  return found != nullptr ? found->pw_name : std::to_string(uid);
 }
 
 TEST(PosixSerialPort, ReadsWhatIsWaitingAndWritesWholeFrames) {
@@ -74,15 +84,17 @@ TEST(PosixSerialPort, VanishedDeviceFailsTheWriteNamingThePort) {
     port.write(Bytes{0xAA, 0x00, 0x00, 0x00});
     FAIL() << "write to a hung-up port must fail";
   } catch (const SerialError& e) {
-    EXPECT_TRUE(contains(e.what(), pty.slave_path())) << e.what();
-    EXPECT_TRUE(contains(e.what(), "unplugged")) << e.what();
+    EXPECT_EQ(e.port(), pty.slave_path());
+    EXPECT_EQ(std::string(e.what()),
+              pty.slave_path() + ": " + e.hint() + " (" + error_text(e.code().value()) + ")");
+    EXPECT_TRUE(contains(e.hint(), "可能已")) << e.what();
   }
 }
 
 struct OpenFailure {
   const char* name;
   std::string path;
-  std::vector<std::string> message_parts;
+  std::string message;
   friend void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -95,19 +107,17 @@ TEST_P(OpenFailures, CarryThePortTheReasonAndAHint) {
     FAIL() << c.path << " must not open";
   } catch (const SerialError& e) {
     EXPECT_EQ(e.port(), c.path);
-    for (const std::string& part : c.message_parts) {
-      EXPECT_TRUE(contains(e.what(), part)) << e.what() << " lacks " << part;
-    }
+    EXPECT_EQ(std::string(e.what()), c.message);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PosixSerialPort, OpenFailures,
     ::testing::Values(
-        OpenFailure{"missing",
-                    "/dev/ttyQUENVARO9",
-                    {"could not open /dev/ttyQUENVARO9: No such file or directory", "not present"}},
-        OpenFailure{"not_a_tty", "/dev/null", {"could not open /dev/null: not a serial port"}}),
+        OpenFailure{"missing", "/dev/ttyQUENVARO9",
+                    "/dev/ttyQUENVARO9: 设备不存在，可能已拔出 (No such file or directory)"},
+        OpenFailure{"not_a_tty", "/dev/null",
+                    "/dev/null: 不是串口设备 (Inappropriate ioctl for device)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PosixSerialPort, PortHeldByAnotherOpenIsBusyUntilReleased) {
@@ -118,27 +128,64 @@ TEST(PosixSerialPort, PortHeldByAnotherOpenIsBusyUntilReleased) {
       PosixSerialPort second(pty.slave_path(), PortSettings{});
       FAIL() << "a held port must be refused";
     } catch (const SerialError& e) {
-      EXPECT_EQ(std::string(e.what()), "could not open " + pty.slave_path() +
-                                           ": Device or resource busy (another program is using "
-                                           "this port)");
+      EXPECT_EQ(e.code(), std::errc::device_or_resource_busy);
+      EXPECT_EQ(std::string(e.what()),
+                pty.slave_path() + ": 已被其他程序占用 (Device or resource busy)");
     }
   }
   EXPECT_NO_THROW(PosixSerialPort(pty.slave_path(), PortSettings{}));
 }
 
-TEST(PosixSerialPort, PermissionHintNamesTheOwningGroup) {
-  const std::optional<gid_t> dialout = dialout_gid();
-  if (!dialout) GTEST_SKIP() << "no dialout group on this system";
-  std::string path = "/tmp/quenvaro-device-XXXXXX";
-  const int fd = ::mkstemp(path.data());
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::fchown(fd, static_cast<uid_t>(-1), *dialout), 0);
-  ::close(fd);
-  const std::string message = describe_open_failure(path, EACCES);
-  ::unlink(path.c_str());
-  EXPECT_EQ(message, std::string("could not open ") + path +
-                         ": Permission denied (the device belongs to group 'dialout'; add your "
-                         "user to it with 'sudo usermod -aG dialout $USER', then log in again)");
+// A file standing in for a device owned by `group`; empty when this user
+// cannot give a file that group.
+class DeviceFile {
+ public:
+  explicit DeviceFile(gid_t group) : path_("/tmp/quenvaro-device-XXXXXX") {
+    const int fd = ::mkstemp(path_.data());
+    if (fd >= 0 && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+      ::unlink(path_.c_str());
+      path_.clear();
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~DeviceFile() { ::unlink(path_.c_str()); }
+  DeviceFile(const DeviceFile&) = delete;
+  DeviceFile& operator=(const DeviceFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool in_group(gid_t gid) {
+  std::array<gid_t, 256> groups{};
+  const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  return ::getegid() == gid || std::find(groups.begin(), groups.begin() + std::max(n, 0), gid) !=
+                                   groups.begin() + std::max(n, 0);
+}
+
+TEST(PosixSerialPort, PermissionAdviceNamesASerialGroupToJoin) {
+  const std::optional<gid_t> dialout = gid_of("dialout");
+  if (!dialout || in_group(*dialout)) GTEST_SKIP() << "no dialout group, or already in it";
+  const DeviceFile device(*dialout);
+  ASSERT_FALSE(device.path().empty());
+  EXPECT_EQ(std::string(open_failure(device.path(), EACCES).what()),
+            device.path() +
+                ": 权限不足：请把当前用户加入 dialout 组 (sudo usermod -aG dialout "
+                "$USER)，然后重新登录 (Permission denied)");
+}
+
+// Joining tty would let the user write into every user's terminal.
+TEST(PosixSerialPort, PermissionAdviceNeverSuggestsTheTtyGroup) {
+  const std::optional<gid_t> tty = gid_of("tty");
+  if (!tty) GTEST_SKIP() << "no tty group on this system";
+  const DeviceFile device(*tty);
+  if (device.path().empty()) GTEST_SKIP() << "cannot give a file to group tty here";
+  const SerialError e = open_failure(device.path(), EACCES);
+  EXPECT_EQ(e.code(), std::errc::permission_denied);
+  EXPECT_FALSE(contains(e.what(), "usermod")) << e.what();
+  EXPECT_EQ(e.hint(),
+            "权限不足：本用户无权访问此设备（属主 " + user_of(::geteuid()) + "，属组 tty）");
 }
 
 // The message a user without access to the device gets. Root passes every
@@ -180,24 +227,60 @@ std::string open_failure_without_access(const std::string& path) {
 }
 
 TEST(PosixSerialPort, DeviceWithoutAccessSaysWhichGroupToJoin) {
-  const std::optional<gid_t> dialout = dialout_gid();
+  const std::optional<gid_t> dialout = gid_of("dialout");
   if (!dialout) GTEST_SKIP() << "no dialout group on this system";
   PtyPair pty;
   // As on a USB adapter: owned by root and group dialout, rw for the group only.
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(pty.slave_path().c_str(), static_cast<uid_t>(-1), *dialout), 0);
+  } else if (in_group(*dialout)) {
+    GTEST_SKIP() << "already in the dialout group";
   }
   ::chmod(pty.slave_path().c_str(), 0660);
-  const std::string message = open_failure_without_access(pty.slave_path());
-  EXPECT_TRUE(contains(message, "could not open " + pty.slave_path() + ": Permission denied"))
-      << message;
-  EXPECT_TRUE(contains(message, "usermod -aG")) << message;
+  EXPECT_EQ(open_failure_without_access(pty.slave_path()),
+            pty.slave_path() +
+                ": 权限不足：请把当前用户加入 dialout 组 (sudo usermod -aG dialout "
+                "$USER)，然后重新登录 (Permission denied)");
 }
 
 TEST(ErrorText, IsTheSystemsTextForTheErrno) {
   EXPECT_EQ(error_text(EBUSY), "Device or resource busy");
   EXPECT_EQ(error_text(EACCES), "Permission denied");
   EXPECT_FALSE(error_text(-12345).empty()) << "an unknown number still gets a text";
+}
+
+TEST(PortFailure, EachErrnoHasTheOperatorsTextThePortAndTheSystemsReason) {
+  struct Case {
+    int err;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such file or directory)"},
+      {ENODEV, "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such device)"},
+      {ENXIO, "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such device or address)"},
+      {EIO, "/dev/ttyUSB0: 读写出错，设备可能已断开 (Input/output error)"},
+      {EBUSY, "/dev/ttyUSB0: 已被其他程序占用 (Device or resource busy)"},
+      {ETIMEDOUT, "/dev/ttyUSB0: 设备无响应，写入超时 (Connection timed out)"},
+      {EACCES, "/dev/ttyUSB0: 权限不足：本用户无权访问此设备 (Permission denied)"},
+      {EPERM, "/dev/ttyUSB0: 权限不足：本用户无权访问此设备 (Operation not permitted)"},
+      {ENOTTY, "/dev/ttyUSB0: 不是串口设备 (Inappropriate ioctl for device)"},
+      {EISDIR, "/dev/ttyUSB0: 不是串口设备 (Is a directory)"},
+      {EINVAL, "/dev/ttyUSB0: 串口不支持所需的设置 (Invalid argument)"},
+      {EBADF, "/dev/ttyUSB0: 端口已关闭 (Bad file descriptor)"},
+      {EROFS, "/dev/ttyUSB0: 无法写入 (Read-only file system)"},  // not in the table
+  };
+  for (const Case& c : cases) {
+    const SerialError e = port_failure("/dev/ttyUSB0", c.err, "无法写入");
+    EXPECT_EQ(std::string(e.what()), c.message);
+    EXPECT_EQ(e.code().value(), c.err);
+    EXPECT_EQ(e.port(), "/dev/ttyUSB0");
+  }
+}
+
+TEST(PortFailure, TheLinksOwnRefusalCarriesNoSystemReason) {
+  const SerialError e(LinkErrc::not_a_board, "/run/p/hand-sim-7", "不是本用户的模拟控制板");
+  EXPECT_EQ(std::string(e.what()), "/run/p/hand-sim-7: 不是本用户的模拟控制板");
+  EXPECT_EQ(e.code(), LinkErrc::not_a_board);
 }
 
 }  // namespace

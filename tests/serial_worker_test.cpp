@@ -153,7 +153,7 @@ TEST_F(SerialWorkerTest, OpenFailureLeavesTheWorkerIdle) {
     worker.connect("/dev/ttyQUENVARO9");
     FAIL() << "connect to a missing port must throw";
   } catch (const SerialError& e) {
-    EXPECT_NE(std::string(e.what()).find("could not open /dev/ttyQUENVARO9"), std::string::npos);
+    EXPECT_EQ(e.port(), "/dev/ttyQUENVARO9");
   }
   EXPECT_FALSE(worker.is_open());
   EXPECT_EQ(worker.connection_id(), 0u) << "no thread was started";

@@ -1,18 +1,15 @@
 #include "link/posix_serial_port.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
-#include "link/error_text.h"
+#include "link/permission_hint.h"
 
 namespace quenvaro {
 
@@ -20,18 +17,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-std::string group_of(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  // The reentrant lookup: getgrgid's result lives in a buffer shared by all threads.
-  group entry{};
-  group* found = nullptr;
-  std::vector<char> buffer(1024);
-  while (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
-    buffer.resize(buffer.size() * 2);
-  return found != nullptr ? found->gr_name : std::to_string(st.st_gid);
-}
 
 int poll_for(int fd, short events, milliseconds timeout) {
   pollfd p{fd, events, 0};
@@ -61,7 +46,7 @@ speed_t speed_of(int baud) {
 // Exclusive access and raw 8N1 without flow control; returns 0 or the errno.
 int take_and_configure(int fd, int baud) {
   // flock also holds against root, whom TIOCEXCL does not stop.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) return errno;
   ::cfmakeraw(&tio);
@@ -80,41 +65,20 @@ int take_and_configure(int fd, int baud) {
 
 }  // namespace
 
-std::string describe_open_failure(const std::string& name, int err) {
-  std::string message = "could not open " + name + ": ";
-  switch (err) {
-    case EACCES:
-    case EPERM: {
-      const std::string group = group_of(name);
-      message += error_text(err);
-      message += " (the device belongs to group '" + (group.empty() ? "dialout" : group) +
-                 "'; add your user to it with 'sudo usermod -aG " +
-                 (group.empty() ? "dialout" : group) + " $USER', then log in again)";
-      return message;
-    }
-    case EBUSY:
-    case EWOULDBLOCK:
-      return message + error_text(EBUSY) + " (another program is using this port)";
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return message + error_text(err) +
-             " (the device is not present; it may have been unplugged since the port list was "
-             "refreshed)";
-    case ENOTTY:
-      return message + "not a serial port";
-    default:
-      return message + error_text(err);
+SerialError open_failure(const std::string& name, int err) {
+  if (err == EACCES || err == EPERM) {
+    return {std::error_code(err, std::generic_category()), name, permission_hint(name)};
   }
+  return port_failure(name, err, "无法打开");
 }
 
 PosixSerialPort::PosixSerialPort(std::string name, const PortSettings& settings)
     : name_(std::move(name)), settings_(settings) {
   const int fd = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw SerialError(name_, describe_open_failure(name_, errno));
+  if (fd < 0) throw open_failure(name_, errno);
   if (const int err = take_and_configure(fd, settings_.baud); err != 0) {
     ::close(fd);  // releases the flock, if it was taken
-    throw SerialError(name_, describe_open_failure(name_, err));
+    throw open_failure(name_, err);
   }
   fd_ = fd;
 }
@@ -128,20 +92,17 @@ void PosixSerialPort::close() {
 
 int PosixSerialPort::checked_fd() const {
   const int fd = fd_.load();
-  if (fd < 0) throw SerialError(name_, name_ + ": port is closed");
+  if (fd < 0) throw port_failure(name_, EBADF, "端口已关闭");
   return fd;
 }
 
-void PosixSerialPort::fail(const std::string& what, int err) const {
-  std::string message = "could not " + what + " " + name_ + ": " + error_text(err);
-  if (err == EIO || err == ENXIO || err == ENODEV)
-    message += " (the device may have been unplugged)";
-  throw SerialError(name_, message);
+void PosixSerialPort::fail(const char* fallback, int err) const {
+  throw port_failure(name_, err, fallback);
 }
 
 std::size_t PosixSerialPort::bytes_waiting() {
   int waiting = 0;
-  if (::ioctl(checked_fd(), FIONREAD, &waiting) != 0) fail("query", errno);
+  if (::ioctl(checked_fd(), FIONREAD, &waiting) != 0) fail("无法读取", errno);
   return waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
@@ -150,15 +111,15 @@ Bytes PosixSerialPort::read(std::size_t max) {
   Bytes out;
   if (max == 0) return out;
   const int ready = poll_for(fd, POLLIN, settings_.read_timeout);
-  if (ready < 0) fail("read from", errno);
+  if (ready < 0) fail("无法读取", errno);
   if (ready == 0) return out;
   out.resize(max);
   const ssize_t n = ::read(fd, out.data(), max);
   if (n < 0) {
     if (errno == EAGAIN || errno == EINTR) return {};
-    fail("read from", errno);
+    fail("无法读取", errno);
   }
-  if (n == 0) fail("read from", EIO);  // end of file: the other side went away
+  if (n == 0) fail("无法读取", EIO);  // end of file: the other side went away
   out.resize(static_cast<std::size_t>(n));
   return out;
 }
@@ -174,11 +135,10 @@ void PosixSerialPort::write(ByteView bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) fail("write to", errno);
+    if (n < 0 && errno != EAGAIN) fail("无法写入", errno);
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
     if (left.count() <= 0 || poll_for(fd, POLLOUT, left) <= 0) {
-      throw SerialError(
-          name_, "could not write to " + name_ + ": timed out (the device does not take data)");
+      fail("无法写入", ETIMEDOUT);
     }
   }
 }

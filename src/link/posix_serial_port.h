@@ -10,8 +10,7 @@ namespace quenvaro {
 
 class PosixSerialPort final : public SerialPort {
  public:
-  // Throws SerialError with the port, the system's reason and a hint
-  // (permission group, busy, not present).
+  // Throws SerialError (see open_failure).
   PosixSerialPort(std::string name, const PortSettings& settings);
   ~PosixSerialPort() override;
   PosixSerialPort(const PosixSerialPort&) = delete;
@@ -26,16 +25,19 @@ class PosixSerialPort final : public SerialPort {
 
  private:
   int checked_fd() const;
-  [[noreturn]] void fail(const std::string& what, int err) const;
+  // Throws the SerialError for `err`; `fallback` says what was being done,
+  // for an errno the table has no text for.
+  [[noreturn]] void fail(const char* fallback, int err) const;
 
   std::string name_;
   PortSettings settings_;
   std::atomic<int> fd_{-1};
 };
 
-// The message of a failed open: the port, the system's reason and what helps
-// (the owning group for permissions, another program for busy, unplugged).
-std::string describe_open_failure(const std::string& name, int err);
+// The failure of opening `name` with `err`: the table's text (busy, not
+// present, not a serial port, ...), for permissions the advice of
+// permission_hint.
+SerialError open_failure(const std::string& name, int err);
 
 // The default PortOpener.
 std::unique_ptr<SerialPort> open_posix_port(const std::string& name, const PortSettings& settings);

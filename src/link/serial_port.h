@@ -10,24 +10,12 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "link/serial_error.h"
 #include "protocol/protocol.h"
 
 namespace quenvaro {
-
-// The one failure of the port layer: what went wrong, on which port, and
-// what helps where that is known.
-class SerialError : public std::runtime_error {
- public:
-  SerialError(std::string port, const std::string& message)
-      : std::runtime_error(message), port_(std::move(port)) {}
-  const std::string& port() const { return port_; }
-
- private:
-  std::string port_;
-};
 
 struct PortSettings {
   int baud = 115200;
@@ -48,7 +36,7 @@ class SerialPort {
   virtual Bytes read(std::size_t max) = 0;
   // All of the bytes, or SerialError. Partial writes are continued.
   virtual void write(ByteView bytes) = 0;
-  // Idempotent; calls after close() throw SerialError ("port is closed").
+  // Idempotent; calls after close() throw SerialError (EBADF, "端口已关闭").
   virtual void close() = 0;
   // Safe to call from any thread at any time.
   virtual bool is_open() const = 0;

@@ -1,0 +1,68 @@
+#include "link/permission_hint.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "link/error_text.h"
+
+namespace quenvaro {
+
+namespace {
+
+// Groups that give access to serial devices and nothing much else.
+constexpr std::array<std::string_view, 2> SERIAL_GROUPS = {"dialout", "uucp"};
+
+// The reentrant lookups: getgrgid's and getpwuid's results live in buffers
+// shared by all threads.
+std::string group_name(gid_t gid) {
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> buffer(1024);
+  while (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  return found != nullptr ? found->gr_name : std::to_string(gid);
+}
+
+std::string user_name(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(1024);
+  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  return found != nullptr ? found->pw_name : std::to_string(uid);
+}
+
+bool in_group(gid_t gid) {
+  if (::getegid() == gid) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) != groups.end();
+}
+
+}  // namespace
+
+std::string permission_hint(const std::string& device) {
+  struct stat st {};
+  if (::stat(device.c_str(), &st) != 0) return std::string(port_error_text(EACCES));
+  const std::string group = group_name(st.st_gid);
+  const bool serial_group =
+      std::find(SERIAL_GROUPS.begin(), SERIAL_GROUPS.end(), group) != SERIAL_GROUPS.end();
+  if (serial_group && !in_group(st.st_gid)) {
+    return "权限不足：请把当前用户加入 " + group + " 组 (sudo usermod -aG " + group +
+           " $USER)，然后重新登录";
+  }
+  return std::string(port_error_text(EACCES)) + "（属主 " + user_name(st.st_uid) + "，属组 " +
+         group + "）";
+}
+
+}  // namespace quenvaro

@@ -1,0 +1,48 @@
+#include "link/serial_error.h"
+
+#include "link/error_text.h"
+
+namespace quenvaro {
+
+namespace {
+
+class LinkCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "quenvaro-link"; }
+  std::string message(int value) const override {
+    switch (static_cast<LinkErrc>(value)) {
+      case LinkErrc::not_a_board:
+        return "not a simulated board of this user";
+    }
+    return "unknown link error";
+  }
+};
+
+bool is_errno(const std::error_code& code) {
+  return code.category() == std::generic_category() || code.category() == std::system_category();
+}
+
+}  // namespace
+
+const std::error_category& link_category() noexcept {
+  static const LinkCategory category;
+  return category;
+}
+
+std::error_code make_error_code(LinkErrc e) noexcept {
+  return {static_cast<int>(e), link_category()};
+}
+
+SerialError::SerialError(std::error_code code, std::string port, std::string hint)
+    : std::system_error(code),
+      port_(std::move(port)),
+      hint_(std::move(hint)),
+      text_(port_ + ": " + hint_ + (is_errno(code) ? " (" + error_text(code.value()) + ")" : "")) {}
+
+SerialError port_failure(const std::string& port, int err, std::string_view fallback) {
+  const std::string_view text = port_error_text(err);
+  return {std::error_code(err, std::generic_category()), port,
+          std::string(text.empty() ? fallback : text)};
+}
+
+}  // namespace quenvaro
