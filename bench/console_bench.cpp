@@ -77,8 +77,8 @@ double drain_1000_events_ms(HandGUI& gui) {
   const Bytes frame = build_frame(CMD.at("direct"), Bytes(8, 90));
   for (int i = 0; i < 1000; ++i) {
     const bool tx = i % 2 == 0;
-    gui.worker.rx_queue.push(LinkEvent{tx ? LinkEvent::Kind::TX : LinkEvent::Kind::RX,
-                                       tx ? frame : Bytes{0xBB, 0xF0, 0x00, 0xF0}, 0});
+    gui.worker.rx_queue.push(LinkEvent{.kind = tx ? LinkEvent::Kind::TX : LinkEvent::Kind::RX,
+                                       .bytes = tx ? frame : Bytes{0xBB, 0xF0, 0x00, 0xF0}});
   }
   const auto start = Clock::now();
   gui._poll_rx();

@@ -67,7 +67,7 @@ TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
   std::vector<std::string> rx_events;
   const auto collect = [&] {
     while (std::optional<LinkEvent> e = worker.rx_queue.try_pop()) {
-      ASSERT_NE(e->kind, LinkEvent::Kind::ERROR) << e->text();
+      ASSERT_TRUE(e->kind == LinkEvent::Kind::TX || e->kind == LinkEvent::Kind::RX) << e->message;
       (e->kind == LinkEvent::Kind::TX ? tx_events : rx_events).push_back(hex_bytes(e->bytes));
     }
   };

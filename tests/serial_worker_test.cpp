@@ -174,7 +174,7 @@ TEST_F(SerialWorkerTest, VanishedBoardGivesAnErrorPerWriteAndNoCrash) {
   auto event = next_event();
   ASSERT_TRUE(event);
   EXPECT_EQ(event->kind, Kind::ERROR);
-  EXPECT_NE(event->text().find(pty.slave_path()), std::string::npos) << event->text();
+  EXPECT_NE(event->message.find(pty.slave_path()), std::string::npos) << event->message;
   EXPECT_EQ(event->connection, worker.connection_id());
 
   worker.send(CMD.at("paper"));  // the loop goes on

@@ -29,7 +29,11 @@ std::optional<std::string> event_text(const LinkEvent& event) {
       if (event.bytes.size() < RESPONSE_SIZE) return std::nullopt;
       return response_text(event.bytes);
     case LinkEvent::Kind::ERROR:
-      return "发送失败: " + event.text();
+      return "发送失败: " + event.message;
+    case LinkEvent::Kind::LOST:
+      return "连接中断: " + event.message;
+    case LinkEvent::Kind::DISCARDED:
+      return "已丢弃 " + std::to_string(event.count) + " 条未发送的命令";
   }
   return std::nullopt;
 }

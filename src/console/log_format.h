@@ -15,8 +15,9 @@ namespace quenvaro::console {
 QString log_line(const QTime& time, const QString& message);
 
 // The log text of a link event: "发送: AA 01 00 01" for TX, the decoded or
-// rejected response for RX, "发送失败: <reason>" for ERROR. Nothing for an
-// RX event shorter than a response frame.
+// rejected response for RX, "发送失败: <reason>" for ERROR, "连接中断: <reason>"
+// for LOST, "已丢弃 N 条未发送的命令" for DISCARDED. Nothing for an RX event
+// shorter than a response frame.
 std::optional<std::string> event_text(const LinkEvent& event);
 
 }  // namespace quenvaro::console

@@ -17,10 +17,12 @@ void HandGUI::_poll_rx() {
     if (const auto text = quenvaro::console::event_text(*event)) {
       lines << QString::fromStdString(*text);
     }
-    // A failed write means the board is gone; only the current connection's
-    // failure may close it, not a late one from an earlier connection.
-    if (event->kind == quenvaro::LinkEvent::Kind::ERROR && connected &&
-        event->connection == worker.connection_id()) {
+    // A failed write or a lost port means the board is gone; only the
+    // current connection's failure may close it, not a late one from an
+    // earlier connection.
+    const bool failed = event->kind == quenvaro::LinkEvent::Kind::ERROR ||
+                        event->kind == quenvaro::LinkEvent::Kind::LOST;
+    if (failed && connected && event->connection == worker.connection_id()) {
       _log_lines(lines);  // its lines come before the disconnect's
       lines.clear();
       _toggle_connect();

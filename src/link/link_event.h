@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,18 +12,23 @@ namespace quenvaro {
 // What the worker thread tells the window; the only way it reports anything.
 struct LinkEvent {
   enum class Kind {
-    TX,     // a command frame was written; bytes: the whole frame
-    RX,     // a response frame was received; bytes: all 4 bytes, header included
-    ERROR,  // a write failed; bytes: the message (UTF-8), naming the port
+    TX,         // a command frame was written; bytes: the whole frame
+    RX,         // a response frame was received; bytes: all 4 bytes, header included
+    ERROR,      // a write failed; message: the port and the reason. The loop goes on.
+    LOST,       // the port hung up or failed; message: the port and the reason.
+                // The last event of its connection: the worker loop has ended.
+    DISCARDED,  // count: unsent commands a stop replaced; posted just before its TX
   };
 
-  Kind kind;
-  Bytes bytes;
+  Kind kind{};
+  Bytes bytes{};
+  std::string message{};  // ERROR and LOST: the operator's text
+  std::size_t count = 0;  // DISCARDED
   // Which connect() of the worker produced the event (1 for the first), so
   // that a failure of an earlier connection is not taken for the current one.
   std::uint64_t connection = 0;
-
-  std::string text() const { return {bytes.begin(), bytes.end()}; }
+  // When the worker wrote the frame, read the response or noticed the failure.
+  std::chrono::steady_clock::time_point time{};
 };
 
 // One queued command: id and payload; the frame is built just before writing.

@@ -8,10 +8,6 @@ namespace quenvaro {
 
 using namespace std::chrono_literals;
 
-namespace {
-Bytes to_bytes(const std::string& text) { return {text.begin(), text.end()}; }
-}  // namespace
-
 SerialWorker::SerialWorker(PortOpener opener)
     : opener_(opener ? std::move(opener) : PortOpener(open_posix_port)) {}
 
@@ -105,15 +101,22 @@ bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection,
       const std::lock_guard port_guard(lock);
       port.write(frame);
     }
-    rx_queue.push(LinkEvent{LinkEvent::Kind::TX, std::move(frame), connection});
+    rx_queue.push(LinkEvent{.kind = LinkEvent::Kind::TX,
+                            .bytes = std::move(frame),
+                            .connection = connection,
+                            .time = std::chrono::steady_clock::now()});
     return true;
   } catch (const SerialError& e) {
     // Not retried: the window hears of it and decides (it disconnects).
-    rx_queue.push(LinkEvent{LinkEvent::Kind::ERROR, to_bytes(e.what()), connection});
+    rx_queue.push(LinkEvent{.kind = LinkEvent::Kind::ERROR,
+                            .message = e.what(),
+                            .connection = connection,
+                            .time = std::chrono::steady_clock::now()});
   } catch (const std::exception& e) {
-    rx_queue.push(LinkEvent{LinkEvent::Kind::ERROR,
-                            to_bytes("could not send to " + port.name() + ": " + e.what()),
-                            connection});
+    rx_queue.push(LinkEvent{.kind = LinkEvent::Kind::ERROR,
+                            .message = "could not send to " + port.name() + ": " + e.what(),
+                            .connection = connection,
+                            .time = std::chrono::steady_clock::now()});
   }
   return true;  // a failed write paces the loop like a written one
 }
@@ -122,7 +125,10 @@ void SerialWorker::read_step(SerialPort& port, std::uint64_t connection) {
   try {
     const std::lock_guard port_guard(lock);
     if (std::optional<Bytes> frame = read_response(port)) {
-      rx_queue.push(LinkEvent{LinkEvent::Kind::RX, std::move(*frame), connection});
+      rx_queue.push(LinkEvent{.kind = LinkEvent::Kind::RX,
+                              .bytes = std::move(*frame),
+                              .connection = connection,
+                              .time = std::chrono::steady_clock::now()});
     }
   } catch (const std::exception&) {
     // A port that fails to read (closed, gone) is reported by the next

@@ -49,14 +49,20 @@ class LogicTest : public QObject {
     QFETCH(LinkEvent::Kind, kind);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    const auto result = event_text(LinkEvent{kind, Bytes(bytes.begin(), bytes.end()), 1});
+    // A failure's text travels in the message, a frame in the bytes.
+    const bool failure = kind == LinkEvent::Kind::ERROR;
+    const auto result =
+        event_text(LinkEvent{.kind = kind,
+                             .bytes = failure ? Bytes{} : Bytes(bytes.begin(), bytes.end()),
+                             .message = failure ? bytes.toStdString() : std::string(),
+                             .connection = 1});
     QVERIFY(result.has_value());
     QCOMPARE(QString::fromStdString(*result), text);
   }
 
   void shortResponseIsIgnored() {
-    QVERIFY(!event_text(LinkEvent{LinkEvent::Kind::RX, Bytes{0xBB, 0x01, 0x01}, 1}));
-    QVERIFY(!event_text(LinkEvent{LinkEvent::Kind::RX, Bytes{}, 1}));
+    QVERIFY(!event_text(LinkEvent{.kind = LinkEvent::Kind::RX, .bytes = Bytes{0xBB, 0x01, 0x01}}));
+    QVERIFY(!event_text(LinkEvent{.kind = LinkEvent::Kind::RX}));
   }
 
   void sliderValue_data() {

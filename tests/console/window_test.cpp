@@ -190,7 +190,8 @@ class WindowTest : public QObject {
     Console c;
     QVERIFY(c.connect_board());
     const auto stale = c.gui.worker.connection_id() - 1;
-    c.gui.worker.rx_queue.push(LinkEvent{LinkEvent::Kind::ERROR, Bytes{'o', 'l', 'd'}, stale});
+    c.gui.worker.rx_queue.push(
+        LinkEvent{.kind = LinkEvent::Kind::ERROR, .message = "old", .connection = stale});
     QTRY_VERIFY(c.messages().contains(QStringLiteral("发送失败: old")));
     QVERIFY(shows_connected(c, c.board.slave_path()));
   }
