@@ -27,6 +27,7 @@
 
 #include "console/hand_gui.h"
 #include "figures.h"
+#include "support/hand_gui_access.h"
 #include "support/sim_process.h"
 
 namespace quenvaro::bench {
@@ -65,8 +66,11 @@ double cpu_seconds() {
 const QString SAMPLE_LINE = QStringLiteral("发送: AA F0 08 5A 5A 82 5A 5A 5A 5A 5A 20");
 
 // Per line, over 1000 lines appended once the log holds `lines` lines.
-double log_ms_per_line_at(HandGUI& gui, int lines) {
-  for (int i = gui.log_text->blockCount(); i < lines; ++i) gui._log(SAMPLE_LINE);
+double log_ms_per_line_at(HandGUI& gui, const QWidget& window, int lines) {
+  for (int i = window.findChild<QPlainTextEdit*>(QStringLiteral("log_text"))->blockCount();
+       i < lines; ++i) {
+    gui._log(SAMPLE_LINE);
+  }
   constexpr int timed = 1000;
   const auto start = Clock::now();
   for (int i = 0; i < timed; ++i) gui._log(SAMPLE_LINE);
@@ -77,8 +81,9 @@ double drain_1000_events_ms(HandGUI& gui) {
   const Bytes frame = build_frame(CMD.at("direct"), Bytes(8, 90));
   for (int i = 0; i < 1000; ++i) {
     const bool tx = i % 2 == 0;
-    gui.worker.rx_queue.push(LinkEvent{.kind = tx ? LinkEvent::Kind::TX : LinkEvent::Kind::RX,
-                                       .bytes = tx ? frame : Bytes{0xBB, 0xF0, 0x00, 0xF0}});
+    HandGUITestAccess::rx_queue(gui).push(
+        LinkEvent{.kind = tx ? LinkEvent::Kind::TX : LinkEvent::Kind::RX,
+                  .bytes = tx ? frame : Bytes{0xBB, 0xF0, 0x00, 0xF0}});
   }
   const auto start = Clock::now();
   gui._poll_rx();
@@ -93,9 +98,9 @@ int run_once() {
   QApplication::processEvents();
   std::printf("rss_after_start %f\n", resident_mb());
   std::printf("poll_drain_1000_events_block %f\n", drain_1000_events_ms(gui));
-  std::printf("log_per_line_at_1k %f\n", log_ms_per_line_at(gui, 1'000));
-  std::printf("log_per_line_at_10k %f\n", log_ms_per_line_at(gui, 10'000));
-  std::printf("log_per_line_at_100k %f\n", log_ms_per_line_at(gui, 100'000));
+  std::printf("log_per_line_at_1k %f\n", log_ms_per_line_at(gui, window, 1'000));
+  std::printf("log_per_line_at_10k %f\n", log_ms_per_line_at(gui, window, 10'000));
+  std::printf("log_per_line_at_100k %f\n", log_ms_per_line_at(gui, window, 100'000));
   QApplication::processEvents();
   std::printf("rss_after_100k_log_lines %f\n", resident_mb());
   return 0;
@@ -110,7 +115,7 @@ int run_idle(int seconds) {
   HandGUI gui(&window, [&port] { return std::vector<std::string>{port}; });
   window.show();
   gui._toggle_connect();
-  if (!gui.connected) return 1;
+  if (!gui.connected()) return 1;
   // The event loop as the console runs it (QTest::qWait would wake every
   // 10 ms itself and be measured instead).
   const auto run_loop_for = [](int ms) {

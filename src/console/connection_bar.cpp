@@ -74,9 +74,9 @@ void HandGUI::_refresh_ports() {
 }
 
 void HandGUI::_toggle_connect() {
-  if (connected) {
-    worker.disconnect();
-    connected = false;
+  if (_connected) {
+    _worker.disconnect();
+    _connected = false;
     connect_btn->setText(QStringLiteral("连接"));
     _show_status(QStringLiteral("● 未连接"), false);
     _log(QStringLiteral("已断开"));
@@ -89,8 +89,8 @@ void HandGUI::_toggle_connect() {
   }
   const QString name = QString::fromStdString(port);
   try {
-    worker.connect(port);
-    connected = true;
+    _worker.connect(port);
+    _connected = true;
     connect_btn->setText(QStringLiteral("断开"));
     _show_status(QStringLiteral("● ") + name, true);
     _log(QStringLiteral("已连接 ") + name);
@@ -103,11 +103,11 @@ void HandGUI::_toggle_connect() {
 }
 
 void HandGUI::_send(std::uint8_t cmd_id, quenvaro::Bytes payload) {
-  if (!connected) {
+  if (!_connected) {
     _log(QStringLiteral("未连接，请先连接串口"));
     return;
   }
-  worker.send(cmd_id, std::move(payload));
+  _worker.send(cmd_id, std::move(payload));
 }
 
 void HandGUI::_show_status(const QString& text, bool is_connected) {

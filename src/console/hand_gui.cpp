@@ -12,9 +12,8 @@
 using quenvaro::console::padded;
 using quenvaro::console::separator;
 
-HandGUI::HandGUI(QWidget* root_window, PortLister list_ports, quenvaro::PortOpener opener)
+HandGUI::HandGUI(QWidget* root_window, PortLister list_ports)
     : root(_prepare_window(root_window)),
-      worker(std::move(opener)),
       _list_ports(std::move(list_ports)),
       _context(new QObject(root_window)) {
   _poll_timer = new QTimer(_context);

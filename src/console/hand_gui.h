@@ -3,13 +3,15 @@
 // every control to a handler that ends in one call of _send.
 //
 // Threads: everything here runs on the GUI thread. The worker thread only
-// reaches the window through worker.rx_queue, which _poll_rx drains every
-// 100 ms.
+// reaches the window through the worker's rx_queue, which _poll_rx drains.
 //
-// The methods are spread over one file per panel: connection_bar.cpp,
-// traffic_display.cpp, gesture_panel.cpp, servo_panel.cpp and
-// finger_panel.cpp; hand_gui.cpp assembles the window. Handlers and state are
-// public so that tests can drive them as the widgets do.
+// The methods are spread over one file per part of the window:
+// hand_gui.cpp assembles the window and binds the keys; connection_bar.cpp
+// holds the bar, _toggle_connect and _send; log_panel.cpp the log and _log;
+// traffic_display.cpp _poll_rx; gesture_panel.cpp, servo_panel.cpp and
+// finger_panel.cpp the three panels. Handlers are public so that tests can
+// drive them as the widgets do; the state is private, and tests read what the
+// operator sees through the widgets' object names.
 #pragma once
 
 #include <array>
@@ -41,16 +43,15 @@ class HandGUI {
   using PortLister = std::function<std::vector<std::string>()>;
 
   // root: the top-level window; it must outlive this object or be destroyed
-  // after it. list_ports and opener are the seams tests replace.
-  explicit HandGUI(QWidget* root, PortLister list_ports = quenvaro::list_ports,
-                   quenvaro::PortOpener opener = {});
+  // after it. list_ports is the seam tests replace.
+  explicit HandGUI(QWidget* root, PortLister list_ports = quenvaro::list_ports);
   // Stops the poll timer and all wiring, then the worker (which stops its
   // thread promptly); never waits for the controller.
   ~HandGUI();
   HandGUI(const HandGUI&) = delete;
   HandGUI& operator=(const HandGUI&) = delete;
 
-  // Connection bar and log (connection_bar.cpp).
+  // Connection bar and log (connection_bar.cpp, log_panel.cpp).
   void _refresh_ports();
   void _toggle_connect();  // blocks about 0.6 s on a successful connect
   void _send(std::uint8_t cmd_id, quenvaro::Bytes payload = {});
@@ -76,13 +77,37 @@ class HandGUI {
   void _diff_compute_and_send(int finger);
   void _diff_mid();
 
+  // The console's own view of the link, changed only by _toggle_connect.
+  bool connected() const { return _connected; }
+  const quenvaro::SerialWorker& worker() const { return _worker; }
+
+ private:
+  // Lets tests and benchmarks put link events in front of _poll_rx as the
+  // worker thread would.
+  friend struct HandGUITestAccess;
+
+  static QWidget* _prepare_window(QWidget* window);
+  void _build_ui();
+  void _bind_keys();
+  QLayout* _build_connection_bar();
+  QWidget* _build_log_panel();
+  QWidget* _build_gesture_panel();
+  QLayout* _build_hand_row();
+  QWidget* _build_servo_panel();
+  QWidget* _build_finger_panel();
+  void _show_status(const QString& text, bool is_connected);
+  // Sets an angle from code: slider and label follow, no handler runs.
+  void _set_servo(int servo, int angle);
+  void _set_diff(int finger, int flex, int base);
+  void _send_angles();
+
   // Initialised in declaration order, which is the order of construction:
   // window first, then the worker, then the panel state.
   QWidget* root;
-  quenvaro::SerialWorker worker;
+  quenvaro::SerialWorker _worker;
   quenvaro::console::JointAngles servo_vars{90, 90, 90, 90, 90, 90, 90, 90};
   std::string side_var = "R";
-  bool connected = false;
+  bool _connected = false;
   std::array<int, quenvaro::console::FINGER_COUNT> diff_flex_vars{0, 0, 0, 0};
   std::array<int, quenvaro::console::FINGER_COUNT> diff_base_vars{90, 90, 90, 90};
   std::string port_var;
@@ -98,22 +123,6 @@ class HandGUI {
   std::array<QLabel*, quenvaro::console::FINGER_COUNT> _diff_base_labels{};
   std::array<QSlider*, quenvaro::console::FINGER_COUNT> _diff_flex_sliders{};
   std::array<QSlider*, quenvaro::console::FINGER_COUNT> _diff_base_sliders{};
-
- private:
-  static QWidget* _prepare_window(QWidget* window);
-  void _build_ui();
-  void _bind_keys();
-  QLayout* _build_connection_bar();
-  QWidget* _build_log_panel();
-  QWidget* _build_gesture_panel();
-  QLayout* _build_hand_row();
-  QWidget* _build_servo_panel();
-  QWidget* _build_finger_panel();
-  void _show_status(const QString& text, bool is_connected);
-  // Sets an angle from code: slider and label follow, no handler runs.
-  void _set_servo(int servo, int angle);
-  void _set_diff(int finger, int flex, int base);
-  void _send_angles();
 
   PortLister _list_ports;
   // Context object of every connection and parent of the poll timer: deleting

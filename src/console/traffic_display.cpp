@@ -13,7 +13,7 @@ void HandGUI::_poll_rx() {
   // The lines of one drain go into the log together: laying out and
   // scrolling once for a burst instead of once per line.
   QStringList lines;
-  while (auto event = worker.rx_queue.try_pop()) {
+  while (auto event = _worker.rx_queue.try_pop()) {
     if (const auto text = quenvaro::console::event_text(*event)) {
       lines << QString::fromStdString(*text);
     }
@@ -22,7 +22,7 @@ void HandGUI::_poll_rx() {
     // earlier connection.
     const bool failed = event->kind == quenvaro::LinkEvent::Kind::ERROR ||
                         event->kind == quenvaro::LinkEvent::Kind::LOST;
-    if (failed && connected && event->connection == worker.connection_id()) {
+    if (failed && _connected && event->connection == _worker.connection_id()) {
       _log_lines(lines);  // its lines come before the disconnect's
       lines.clear();
       _toggle_connect();

@@ -1,6 +1,8 @@
 #include "console_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,16 +32,73 @@ HandGUI::PortLister Console::lister() {
 
 bool Console::connect_board() {
   find<QPushButton>(QStringLiteral("connect_btn"))->click();
-  return gui.connected && board.read(4) == hex("AA 00 00 00");
+  return gui.connected() && board.read(4) == hex("AA 00 00 00");
 }
+
+namespace {
+
+// The log widget: the one place tests reach into the log.
+const QPlainTextEdit& log_view(const QWidget& root) {
+  return *root.findChild<QPlainTextEdit*>(QStringLiteral("log_text"));
+}
+
+}  // namespace
 
 QStringList Console::messages() const {
   static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
-  const QString text = gui.log_text->toPlainText();
+  const QString text = log_view(root).toPlainText();
   if (text.isEmpty()) return {};
   QStringList lines = text.split(QLatin1Char('\n'));
   for (QString& line : lines) line.remove(stamp);
   return lines;
+}
+
+int Console::line_count() const {
+  const QPlainTextEdit& log = log_view(root);
+  return log.document()->isEmpty() ? 0 : log.blockCount();
+}
+
+QSlider* Console::servo_slider(std::size_t servo) const {
+  return find<QSlider>(QStringLiteral("servo_slider_%1").arg(servo));
+}
+
+QLabel* Console::servo_label(std::size_t servo) const {
+  return find<QLabel>(QStringLiteral("servo_label_%1").arg(servo));
+}
+
+QSlider* Console::flex_slider(std::size_t finger) const {
+  return find<QSlider>(QStringLiteral("diff_flex_slider_%1").arg(finger));
+}
+
+QSlider* Console::base_slider(std::size_t finger) const {
+  return find<QSlider>(QStringLiteral("diff_base_slider_%1").arg(finger));
+}
+
+QLabel* Console::flex_label(std::size_t finger) const {
+  return find<QLabel>(QStringLiteral("diff_flex_label_%1").arg(finger));
+}
+
+QLabel* Console::base_label(std::size_t finger) const {
+  return find<QLabel>(QStringLiteral("diff_base_label_%1").arg(finger));
+}
+
+quenvaro::console::JointAngles Console::shown_angles() const {
+  quenvaro::console::JointAngles angles{};
+  for (std::size_t s = 0; s < angles.size(); ++s) angles[s] = servo_slider(s)->value();
+  return angles;
+}
+
+QString Console::chosen_port() const {
+  const auto* list = find<QComboBox>(QStringLiteral("port_cb"));
+  return list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
+}
+
+QString Console::status_text() const {
+  return find<QLabel>(QStringLiteral("status_label"))->text();
+}
+
+QColor Console::status_colour() const {
+  return find<QLabel>(QStringLiteral("status_label"))->palette().color(QPalette::WindowText);
 }
 
 quenvaro::Bytes Console::read_frame(std::size_t payload_size) {

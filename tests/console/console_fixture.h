@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
 #include <QStringList>
 #include <QWidget>
 
 #include "console/hand_gui.h"
 #include "support/pty_pair.h"
 
+class QLabel;
 class QSlider;
 
 namespace console_test {
@@ -26,6 +28,7 @@ class Console {
   bool connect_board();
   // The log's messages without their time stamps.
   QStringList messages() const;
+  int line_count() const;  // cheaper than messages().size() on a long log
   int count(const QString& message) const { return static_cast<int>(messages().count(message)); }
   // A command frame from the board side, waiting generously for it.
   quenvaro::Bytes read_frame(std::size_t payload_size = 0);
@@ -35,6 +38,21 @@ class Console {
   T* find(const QString& object_name) const {
     return root.findChild<T*>(object_name);
   }
+  // The controls by their object names, as the operator sees them.
+  QSlider* servo_slider(std::size_t servo) const;
+  QLabel* servo_label(std::size_t servo) const;
+  QSlider* flex_slider(std::size_t finger) const;
+  QSlider* base_slider(std::size_t finger) const;
+  QLabel* flex_label(std::size_t finger) const;
+  QLabel* base_label(std::size_t finger) const;
+  // The eight angles the servo sliders show.
+  quenvaro::console::JointAngles shown_angles() const;
+  // The port the drop-down shows as chosen: its current entry, or the last
+  // name kept when the list is empty.
+  QString chosen_port() const;
+  // The status label's text and colour.
+  QString status_text() const;
+  QColor status_colour() const;
 
   quenvaro::testing::PtyPair board;
   std::vector<std::string> ports;

@@ -85,17 +85,14 @@ class GesturePanelTest : public QObject {
     struct Click {
       QRadioButton* button;
       const char* frame;
-      const char* side;
     };
-    const std::array<Click, 4> clicks{
-        {{right, "AA F1 01 01 F1", "R"},  // already selected: sent again
-         {left, "AA F1 01 02 F2", "L"},
-         {left, "AA F1 01 02 F2", "L"},
-         {right, "AA F1 01 01 F1", "R"}}};
+    const std::array<Click, 4> clicks{{{right, "AA F1 01 01 F1"},  // already selected: sent again
+                                       {left, "AA F1 01 02 F2"},
+                                       {left, "AA F1 01 02 F2"},
+                                       {right, "AA F1 01 01 F1"}}};
     for (const auto& click : clicks) {
       QTest::mouseClick(click.button, Qt::LeftButton);
       QCOMPARE(c.read_frame(1), hex(click.frame));
-      QCOMPARE(c.gui.side_var, std::string(click.side));
       QVERIFY(click.button->isChecked());
     }
     QVERIFY(c.board.drain().empty());
@@ -106,7 +103,8 @@ class GesturePanelTest : public QObject {
     QVERIFY(c.show_active());
     QList<QAbstractButton*> buttons;
     for (auto* button : c.root.findChildren<QAbstractButton*>()) {
-      if (button != c.gui.connect_btn && button->objectName() != QStringLiteral("refresh_btn")) {
+      if (button->objectName() != QStringLiteral("connect_btn") &&
+          button->objectName() != QStringLiteral("refresh_btn")) {
         buttons << button;
       }
     }
@@ -116,11 +114,10 @@ class GesturePanelTest : public QObject {
       QTest::mouseClick(button, Qt::LeftButton);
       QVERIFY2(c.count(NOT_CONNECTED) == ++attempts, qPrintable(button->text()));
     }
-    QTest::keyClick(c.gui._servo_sliders[0], Qt::Key_Escape);
+    QTest::keyClick(c.servo_slider(0), Qt::Key_Escape);
     QCOMPARE(c.count(NOT_CONNECTED), ++attempts);
     // A drag logs once per step.
-    for (QSlider* slider :
-         {c.gui._servo_sliders[7], c.gui._diff_flex_sliders[2], c.gui._diff_base_sliders[3]}) {
+    for (QSlider* slider : {c.servo_slider(7), c.flex_slider(2), c.base_slider(3)}) {
       QSignalSpy steps(slider, &QSlider::valueChanged);
       QVERIFY(console_test::drag_slider(slider, std::vector<int>(10, 3)));
       QVERIFY(steps.size() >= 5);
@@ -128,7 +125,7 @@ class GesturePanelTest : public QObject {
       QCOMPARE(c.count(NOT_CONNECTED), attempts);
     }
     QCOMPARE(c.messages().size(), attempts);  // and nothing else
-    QCOMPARE(c.gui.worker.tx_queue.size(), std::size_t{0});
+    QCOMPARE(c.gui.worker().tx_queue.size(), std::size_t{0});
   }
 };
 

@@ -70,17 +70,17 @@ class SliderPanelsTest : public QObject {
   void startsCentredOnTheRightHand() {
     Console c;
     for (std::size_t s = 0; s < 8; ++s) {
-      QCOMPARE(c.gui._servo_sliders[s]->value(), 90);
-      QCOMPARE(c.gui._slider_labels[s]->text(), QStringLiteral("90°"));
+      QCOMPARE(c.servo_slider(s)->value(), 90);
+      QCOMPARE(c.servo_label(s)->text(), QStringLiteral("90°"));
     }
     for (std::size_t f = 0; f < 4; ++f) {
-      QCOMPARE(c.gui._diff_flex_sliders[f]->value(), 0);
-      QCOMPARE(c.gui._diff_base_sliders[f]->value(), 90);
-      QCOMPARE(c.gui._diff_flex_labels[f]->text(), QStringLiteral("0"));
-      QCOMPARE(c.gui._diff_base_labels[f]->text(), QStringLiteral("90"));
+      QCOMPARE(c.flex_slider(f)->value(), 0);
+      QCOMPARE(c.base_slider(f)->value(), 90);
+      QCOMPARE(c.flex_label(f)->text(), QStringLiteral("0"));
+      QCOMPARE(c.base_label(f)->text(), QStringLiteral("90"));
     }
     QVERIFY(c.find<QRadioButton>(QStringLiteral("side_R"))->isChecked());
-    QCOMPARE(c.gui.servo_vars, CENTRED);
+    QCOMPARE(c.shown_angles(), CENTRED);
   }
 
   void servoSliderSendsTheWholeVector_data() {
@@ -101,20 +101,20 @@ class SliderPanelsTest : public QObject {
     Console c;
     QVERIFY(c.show_active());
     QVERIFY(c.connect_board());
-    QSlider* slider = c.gui._servo_sliders[2];
+    QSlider* slider = c.servo_slider(2);
     move(slider, how);
     JointAngles expected = CENTRED;
     expected[2] = angle;
     QCOMPARE(c.read_frame(8), direct_frame(expected));
     QVERIFY(c.board.drain().empty());  // one movement, one frame
-    QCOMPARE(c.gui.servo_vars, expected);
-    QCOMPARE(c.gui._slider_labels[2]->text(), QString::number(angle) + QStringLiteral("°"));
+    QCOMPARE(c.shown_angles(), expected);
+    QCOMPARE(c.servo_label(2)->text(), QString::number(angle) + QStringLiteral("°"));
   }
 
   void servo2At130IsTheWorkedFrame() {
     Console c;
     QVERIFY(c.connect_board());
-    c.gui._servo_sliders[2]->setValue(130);
+    c.servo_slider(2)->setValue(130);
     QCOMPARE(c.read_frame(8), hex("AA F0 08 5A 5A 82 5A 5A 5A 5A 5A 20"));
   }
 
@@ -122,11 +122,11 @@ class SliderPanelsTest : public QObject {
     Console c;
     QVERIFY(c.show_active());
     QVERIFY(c.connect_board());
-    c.gui.connect_btn->setFocus();
-    wheel(c.gui._servo_sliders[0], 120);
-    wheel(c.gui._diff_base_sliders[1], -120);
-    QCOMPARE(c.gui._servo_sliders[0]->value(), 90);
-    QCOMPARE(c.gui._diff_base_sliders[1]->value(), 90);
+    c.find<QPushButton>(QStringLiteral("connect_btn"))->setFocus();
+    wheel(c.servo_slider(0), 120);
+    wheel(c.base_slider(1), -120);
+    QCOMPARE(c.servo_slider(0)->value(), 90);
+    QCOMPARE(c.base_slider(1)->value(), 90);
     QVERIFY(c.board.drain().empty());
   }
 
@@ -134,7 +134,7 @@ class SliderPanelsTest : public QObject {
     Console c;
     QVERIFY(c.show_active());
     QVERIFY(c.connect_board());
-    QSlider* slider = c.gui._servo_sliders[5];
+    QSlider* slider = c.servo_slider(5);
     QSignalSpy steps(slider, &QSlider::valueChanged);
     QVERIFY(console_test::drag_slider(slider, std::vector<int>(40, -2)));  // leftwards: up
     QVERIFY(steps.size() >= 20);
@@ -144,7 +144,7 @@ class SliderPanelsTest : public QObject {
       QCOMPARE(c.read_frame(8), direct_frame(expected));
     }
     QVERIFY(c.board.drain().empty());
-    QVERIFY(c.gui.servo_vars[5] > 90);
+    QVERIFY(c.servo_slider(5)->value() > 90);
   }
 
   void fingerMixing_data() {
@@ -170,8 +170,8 @@ class SliderPanelsTest : public QObject {
     const std::size_t s2 = 2 * f + 1;
     Console c;
     QVERIFY(c.connect_board());
-    c.gui._diff_base_sliders[f]->setValue(base);
-    c.gui._diff_flex_sliders[f]->setValue(flex);
+    c.base_slider(f)->setValue(base);
+    c.flex_slider(f)->setValue(flex);
 
     JointAngles first = CENTRED;  // the swing alone moves both joints alike
     first[s1] = first[s2] = base;
@@ -182,11 +182,11 @@ class SliderPanelsTest : public QObject {
     QCOMPARE(c.read_frame(8), direct_frame(expected));
     QVERIFY(c.board.drain().empty());
     // The direct-drive sliders and labels follow.
-    QCOMPARE(c.gui._servo_sliders[s1]->value(), joint1);
-    QCOMPARE(c.gui._servo_sliders[s2]->value(), joint2);
-    QCOMPARE(c.gui._slider_labels[s2]->text(), QString::number(joint2) + QStringLiteral("°"));
-    QCOMPARE(c.gui._diff_flex_labels[f]->text(), QString::number(flex));
-    QCOMPARE(c.gui._diff_base_labels[f]->text(), QString::number(base));
+    QCOMPARE(c.servo_slider(s1)->value(), joint1);
+    QCOMPARE(c.servo_slider(s2)->value(), joint2);
+    QCOMPARE(c.servo_label(s2)->text(), QString::number(joint2) + QStringLiteral("°"));
+    QCOMPARE(c.flex_label(f)->text(), QString::number(flex));
+    QCOMPARE(c.base_label(f)->text(), QString::number(base));
   }
 
   void middleFingerExampleIsTheWorkedFrame() {
@@ -202,51 +202,49 @@ class SliderPanelsTest : public QObject {
     Console c;
     QVERIFY(c.connect_board());
     c.gui._on_diff_flex(1, -3.7);
-    QCOMPARE(c.gui.diff_flex_vars[1], -3);
-    QCOMPARE(c.gui._diff_flex_sliders[1]->value(), -3);
-    QCOMPARE(c.gui._diff_flex_labels[1]->text(), QStringLiteral("-3"));
+    QCOMPARE(c.flex_slider(1)->value(), -3);
+    QCOMPARE(c.flex_label(1)->text(), QStringLiteral("-3"));
     QCOMPARE(c.read_frame(8), direct_frame({90, 90, 87, 93, 90, 90, 90, 90}));
   }
 
   void servoCentreLeavesTheFingerValues() {
     Console c;
     QVERIFY(c.connect_board());
-    c.gui._diff_flex_sliders[1]->setValue(30);
-    c.gui._servo_sliders[6]->setValue(10);
+    c.flex_slider(1)->setValue(30);
+    c.servo_slider(6)->setValue(10);
     c.board.read(24);
     c.find<QPushButton>(QStringLiteral("all_mid_btn"))->click();
     QCOMPARE(c.read_frame(8), direct_frame(CENTRED));
     QVERIFY(c.board.drain().empty());  // centring ran no slider handler
-    for (std::size_t s = 0; s < 8; ++s)
-      QCOMPARE(c.gui._slider_labels[s]->text(), QStringLiteral("90°"));
-    QCOMPARE(c.gui._servo_sliders[6]->value(), 90);
-    QCOMPARE(c.gui._diff_flex_sliders[1]->value(), 30);
-    QCOMPARE(c.gui._diff_flex_labels[1]->text(), QStringLiteral("30"));
+    for (std::size_t s = 0; s < 8; ++s) QCOMPARE(c.servo_label(s)->text(), QStringLiteral("90°"));
+    QCOMPARE(c.servo_slider(6)->value(), 90);
+    QCOMPARE(c.flex_slider(1)->value(), 30);
+    QCOMPARE(c.flex_label(1)->text(), QStringLiteral("30"));
 
     // The next swing of that finger recomputes both servos from bend 30.
-    c.gui._diff_base_sliders[1]->setValue(91);
+    c.base_slider(1)->setValue(91);
     QCOMPARE(c.read_frame(8), direct_frame({90, 90, 121, 61, 90, 90, 90, 90}));
   }
 
   void fingerCentreResetsBothPanels() {
     Console c;
     QVERIFY(c.connect_board());
-    c.gui._diff_flex_sliders[0]->setValue(-40);
-    c.gui._diff_base_sliders[3]->setValue(110);
-    c.gui._servo_sliders[4]->setValue(20);
+    c.flex_slider(0)->setValue(-40);
+    c.base_slider(3)->setValue(110);
+    c.servo_slider(4)->setValue(20);
     c.board.read(36);
     c.find<QPushButton>(QStringLiteral("diff_mid_btn"))->click();
     QCOMPARE(c.read_frame(8), direct_frame(CENTRED));
     QVERIFY(c.board.drain().empty());
-    QCOMPARE(c.gui.servo_vars, CENTRED);
+    QCOMPARE(c.shown_angles(), CENTRED);
     for (std::size_t f = 0; f < 4; ++f) {
-      QCOMPARE(c.gui._diff_flex_sliders[f]->value(), 0);
-      QCOMPARE(c.gui._diff_base_sliders[f]->value(), 90);
-      QCOMPARE(c.gui._diff_flex_labels[f]->text(), QStringLiteral("0"));
-      QCOMPARE(c.gui._diff_base_labels[f]->text(), QStringLiteral("90"));
+      QCOMPARE(c.flex_slider(f)->value(), 0);
+      QCOMPARE(c.base_slider(f)->value(), 90);
+      QCOMPARE(c.flex_label(f)->text(), QStringLiteral("0"));
+      QCOMPARE(c.base_label(f)->text(), QStringLiteral("90"));
     }
-    QCOMPARE(c.gui._servo_sliders[4]->value(), 90);
-    QCOMPARE(c.gui._slider_labels[4]->text(), QStringLiteral("90°"));
+    QCOMPARE(c.servo_slider(4)->value(), 90);
+    QCOMPARE(c.servo_label(4)->text(), QStringLiteral("90°"));
   }
 };
 

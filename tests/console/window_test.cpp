@@ -10,6 +10,7 @@
 
 #include "console_fixture.h"
 #include "link/posix_serial_port.h"
+#include "support/hand_gui_access.h"
 
 using console_test::Console;
 using console_test::hex;
@@ -30,16 +31,21 @@ QString open_failure(const std::string& port) {
   return {};
 }
 
+QPushButton* connect_button(const Console& c) {
+  return c.find<QPushButton>(QStringLiteral("connect_btn"));
+}
+
+QComboBox* port_list(const Console& c) { return c.find<QComboBox>(QStringLiteral("port_cb")); }
+
 bool shows_disconnected(const Console& c) {
-  return !c.gui.connected && c.gui.connect_btn->text() == QStringLiteral("连接") &&
-         c.gui.status_label->text() == QStringLiteral("● 未连接") &&
-         c.gui.status_label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+  return !c.gui.connected() && connect_button(c)->text() == QStringLiteral("连接") &&
+         c.status_text() == QStringLiteral("● 未连接") && c.status_colour() == QColor(Qt::red);
 }
 
 bool shows_connected(const Console& c, const std::string& port) {
-  return c.gui.connected && c.gui.connect_btn->text() == QStringLiteral("断开") &&
-         c.gui.status_label->text() == QStringLiteral("● ") + QString::fromStdString(port) &&
-         c.gui.status_label->palette().color(QPalette::WindowText) == QColor(0, 128, 0);
+  return c.gui.connected() && connect_button(c)->text() == QStringLiteral("断开") &&
+         c.status_text() == QStringLiteral("● ") + QString::fromStdString(port) &&
+         c.status_colour() == QColor(0, 128, 0);
 }
 
 }  // namespace
@@ -55,9 +61,9 @@ class WindowTest : public QObject {
     // Everything fits at the opening size, so it is not overridden on show.
     QVERIFY(c.root.minimumSizeHint().width() <= 720 && c.root.minimumSizeHint().height() <= 600);
     QVERIFY(shows_disconnected(c));
-    QCOMPARE(c.gui.port_cb->count(), 2);
-    QCOMPARE(c.gui.port_cb->itemText(0), QStringLiteral("/dev/ttyB"));  // as reported
-    QCOMPARE(c.gui.port_var, std::string("/dev/ttyB"));
+    QCOMPARE(port_list(c)->count(), 2);
+    QCOMPARE(port_list(c)->itemText(0), QStringLiteral("/dev/ttyB"));  // as reported
+    QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyB"));
     QVERIFY(c.messages().isEmpty());
   }
 
@@ -65,19 +71,22 @@ class WindowTest : public QObject {
     Console c({"/dev/ttyA"});
     c.ports = {"/dev/ttyC", "/dev/ttyD"};
     c.find<QPushButton>(QStringLiteral("refresh_btn"))->click();
-    QCOMPARE(c.gui.port_cb->itemText(1), QStringLiteral("/dev/ttyD"));
-    QCOMPARE(c.gui.port_var, std::string("/dev/ttyC"));
-    c.gui.port_cb->setCurrentIndex(1);
-    QCOMPARE(c.gui.port_var, std::string("/dev/ttyD"));
+    QCOMPARE(port_list(c)->itemText(1), QStringLiteral("/dev/ttyD"));
+    QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyC"));
+    port_list(c)->setCurrentIndex(1);
+    QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyD"));
     c.ports.clear();
     c.gui._refresh_ports();
-    QCOMPARE(c.gui.port_cb->count(), 0);
-    QCOMPARE(c.gui.port_var, std::string("/dev/ttyD"));
+    QCOMPARE(port_list(c)->count(), 0);
+    QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyD"));
+    // The kept name is still the one a connect tries.
+    connect_button(c)->click();
+    QVERIFY(c.messages().last().startsWith(QStringLiteral("连接失败: ")));
   }
 
   void connectWithoutAPort() {
     Console c(std::vector<std::string>{});
-    c.gui.connect_btn->click();
+    connect_button(c)->click();
     QCOMPARE(c.messages(), QStringList{QStringLiteral("请选择串口")});
     QVERIFY(shows_disconnected(c));
   }
@@ -101,7 +110,7 @@ class WindowTest : public QObject {
     QVERIFY(!reason.isEmpty());
 
     Console c({port});
-    c.gui.connect_btn->click();
+    connect_button(c)->click();
     QCOMPARE(c.messages(), QStringList{QStringLiteral("连接失败: ") + reason});
     QVERIFY(shows_disconnected(c));
 
@@ -120,14 +129,14 @@ class WindowTest : public QObject {
                  (QStringList{QStringLiteral("已连接 ") + QString::fromStdString(port),
                               QStringLiteral("发送: AA 00 00 00")}));
 
-    c.gui.connect_btn->click();
+    connect_button(c)->click();
     QVERIFY(shows_disconnected(c));
     QCOMPARE(c.messages().last(), QStringLiteral("已断开"));
 
     // The same worker again, with a fresh connection.
-    const auto first = c.gui.worker.connection_id();
+    const auto first = c.gui.worker().connection_id();
     QVERIFY(c.connect_board());
-    QCOMPARE(c.gui.worker.connection_id(), first + 1);
+    QCOMPARE(c.gui.worker().connection_id(), first + 1);
     c.gui._gesture("rock");
     QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
   }
@@ -136,10 +145,10 @@ class WindowTest : public QObject {
     Console c;
     c.gui._send(quenvaro::CMD.at("rock"));
     QVERIFY(c.connect_board());
-    c.gui.connect_btn->click();
+    connect_button(c)->click();
     c.gui._send(quenvaro::CMD.at("rock"));
     QCOMPARE(c.count(NOT_CONNECTED), 2);
-    QCOMPARE(c.gui.worker.tx_queue.size(), std::size_t{0});
+    QCOMPARE(c.gui.worker().tx_queue.size(), std::size_t{0});
     QVERIFY(c.board.drain().empty());
   }
 
@@ -181,7 +190,7 @@ class WindowTest : public QObject {
     quenvaro::testing::PtyPair fresh;
     c.ports = {fresh.slave_path()};
     c.gui._refresh_ports();
-    c.gui.connect_btn->click();
+    connect_button(c)->click();
     QVERIFY(shows_connected(c, fresh.slave_path()));
     QCOMPARE(fresh.read(4), hex("AA 00 00 00"));
   }
@@ -189,10 +198,11 @@ class WindowTest : public QObject {
   void failureOfAnEarlierConnectionKeepsTheCurrentOne() {
     Console c;
     QVERIFY(c.connect_board());
-    const auto stale = c.gui.worker.connection_id() - 1;
-    c.gui.worker.rx_queue.push(
+    const auto stale = c.gui.worker().connection_id() - 1;
+    HandGUITestAccess::rx_queue(c.gui).push(
         LinkEvent{.kind = LinkEvent::Kind::ERROR, .message = "old", .connection = stale});
-    QTRY_VERIFY(c.messages().contains(QStringLiteral("发送失败: old")));
+    c.gui._poll_rx();
+    QVERIFY(c.messages().contains(QStringLiteral("发送失败: old")));
     QVERIFY(shows_connected(c, c.board.slave_path()));
   }
 
@@ -257,8 +267,8 @@ class WindowTest : public QObject {
       QVERIFY2(widget->width() >= need.width() && widget->height() >= need.height(),
                qPrintable(widget->objectName() + ' ' + widget->metaObject()->className()));
     }
-    const int line = c.gui.log_text->fontMetrics().lineSpacing();
-    QVERIFY(c.gui.log_text->viewport()->height() >= 3 * line);
+    const auto* log = c.find<QAbstractScrollArea>(QStringLiteral("log_text"));
+    QVERIFY(log->viewport()->height() >= 3 * log->fontMetrics().lineSpacing());
   }
 };
 

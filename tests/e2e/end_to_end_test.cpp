@@ -123,7 +123,7 @@ class EndToEnd : public QObject {
     if (faults.join(' ').contains(QStringLiteral("corrupt"))) {
       QVERIFY(!responses.filter(QStringLiteral("响应校验错误: ")).isEmpty());
     }
-    QVERIFY(link.console->gui.connected);
+    QVERIFY(link.console->gui.connected());
   }
 };
 

@@ -154,7 +154,7 @@ class Soak : public QObject {
     Operator op(*link.console);
     std::vector<std::string> frames{"AA 00 00 00"};
     const int commands = soak_commands();
-    const int log_base = link.console->gui.log_text->blockCount();
+    const int log_base = link.console->line_count();
     const std::size_t responses_base = link.responses_sent().size();
     for (int i = 0; i < commands; ++i) {
       frames.push_back(op.next(i));
@@ -164,8 +164,7 @@ class Soak : public QObject {
         // pass and the board may answer a command twice, so the log catches
         // up now and then, as it does between an operator's moves.
         const auto caught_up = [&] {
-          const auto shown =
-              static_cast<std::size_t>(link.console->gui.log_text->blockCount() - log_base);
+          const auto shown = static_cast<std::size_t>(link.console->line_count() - log_base);
           return shown >=
                  static_cast<std::size_t>(i + 1) + link.responses_sent().size() - responses_base;
         };
@@ -192,7 +191,7 @@ class Soak : public QObject {
     for (int value = 100; value < 160; ++value) slider->setValue(value);  // queued at once
     link.kill_sim();
 
-    QTRY_VERIFY_WITH_TIMEOUT(!link.console->gui.connected, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.console->gui.connected(), 5000);
     const QStringList messages = link.console->messages();
     const auto failed = messages.indexOf(QRegularExpression(QStringLiteral("^发送失败: .+")));
     QVERIFY2(failed >= 0, qPrintable(messages.join('\n')));
