@@ -1,87 +1,76 @@
 #include "sim/options.h"
 
+#include <CLI/CLI.hpp>
+#include <array>
 #include <charconv>
-#include <stdexcept>
+#include <utility>
+
+#include "cli/command_line.h"
 
 namespace quenvaro::sim {
 
 namespace {
-template <typename T>
-bool parse_number(std::string_view text, T& out) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && !text.empty();
+constexpr std::array<std::pair<const char*, double FaultSettings::*>, 5> CHANCES = {{
+    {"--noise", &FaultSettings::noise},
+    {"--split", &FaultSettings::split},
+    {"--corrupt", &FaultSettings::corrupt},
+    {"--drop", &FaultSettings::drop},
+    {"--delay", &FaultSettings::delay},
+}};
+
+constexpr std::array<std::pair<const char*, std::chrono::milliseconds FaultSettings::*>, 2> TIMES =
+    {{
+        {"--split-gap", &FaultSettings::split_gap},
+        {"--delay-by", &FaultSettings::delay_by},
+    }};
+
+const CLI::Validator CHANCE(
+    [](const std::string& text) {
+      double p = -1;
+      const char* end = text.data() + text.size();
+      const auto [ptr, ec] = std::from_chars(text.data(), end, p);
+      const bool ok = ec == std::errc() && ptr == end && p >= 0.0 && p <= 1.0;
+      return ok ? std::string() : "chance must be from 0 to 1, not " + text;
+    },
+    "P");
+
+const CLI::Validator NOT_EMPTY(
+    [](const std::string& text) { return text.empty() ? std::string("empty file name") : ""; },
+    "FILE");
+
+// "--headless=1" is refused rather than read as a value.
+void add_switch(CLI::App& app, const char* names, bool& out) {
+  app.add_flag(names, out)->disable_flag_override();
 }
 
-bool parse_chance(std::string_view text, double& out) {
-  return parse_number(text, out) && out >= 0.0 && out <= 1.0;
-}
-
-[[noreturn]] void bad(std::string_view arg, std::string_view why) {
-  throw std::invalid_argument(std::string(why) + ": " + std::string(arg));
-}
-
-// A fault flag's chance: "--drop" is always, "--drop=0.2" or "--drop 0.2" is
-// one response in five.
-double* fault_slot(FaultSettings& f, std::string_view name) {
-  if (name == "--noise") return &f.noise;
-  if (name == "--split") return &f.split;
-  if (name == "--corrupt") return &f.corrupt;
-  if (name == "--drop") return &f.drop;
-  if (name == "--delay") return &f.delay;
-  return nullptr;
-}
-
-std::chrono::milliseconds* time_slot(FaultSettings& f, std::string_view name) {
-  if (name == "--split-gap") return &f.split_gap;
-  if (name == "--delay-by") return &f.delay_by;
-  return nullptr;
+void add_milliseconds(CLI::App& app, const char* name, std::chrono::milliseconds& out) {
+  app.add_option_function<std::uint32_t>(
+      name, [&out](std::uint32_t ms) { out = std::chrono::milliseconds(ms); });
 }
 }  // namespace
 
-SimOptions parse_options(std::span<const std::string_view> args) {
+SimOptions parse_options(std::vector<std::string> args) {
   SimOptions o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    const auto eq = arg.find('=');
-    const std::string_view name = arg.substr(0, eq);
-    const bool inline_value = eq != std::string_view::npos;
-    const bool has_next = i + 1 < args.size();
-    // The value of an option that needs one: after '=' or the next argument.
-    auto value = [&]() -> std::string_view {
-      if (inline_value) return arg.substr(eq + 1);
-      if (!has_next) bad(arg, "missing value");
-      return args[++i];
-    };
-
-    if (name == "--headless" && !inline_value) {
-      o.headless = true;
-    } else if ((name == "--help" || name == "-h") && !inline_value) {
-      o.help = true;
-    } else if ((name == "--verbose" || name == "-v") && !inline_value) {
-      o.verbose = true;
-    } else if (name == "--seed") {
-      if (!parse_number(value(), o.seed)) bad(arg, "seed must be a number from 0 to 4294967295");
-    } else if (name == "--record" || name == "--record-sent") {
-      std::string& file = name == "--record" ? o.record : o.record_sent;
-      file = std::string(value());
-      if (file.empty()) bad(arg, "empty file name");
-    } else if (double* chance = fault_slot(o.faults, name)) {
-      double p = 1.0;
-      if (inline_value) {
-        if (!parse_chance(arg.substr(eq + 1), p)) bad(arg, "chance must be from 0 to 1");
-      } else if (has_next && parse_chance(args[i + 1], p)) {
-        ++i;
-      }
-      *chance = p;
-    } else if (std::chrono::milliseconds* ms = time_slot(o.faults, name)) {
-      std::uint32_t n = 0;
-      if (!parse_number(value(), n)) bad(arg, "milliseconds must be a whole number");
-      *ms = std::chrono::milliseconds(n);
-    } else {
-      bad(arg, "unknown option (see --help)");
-    }
+  CLI::App app("hand_sim");
+  app.set_help_flag();
+  add_switch(app, "-h,--help", o.help);
+  add_switch(app, "--headless", o.headless);
+  add_switch(app, "-v,--verbose", o.verbose);
+  add_switch(app, "--silent", o.silent);
+  app.add_option("--seed", o.seed);
+  app.add_option("--record", o.record)->check(NOT_EMPTY);
+  app.add_option("--record-sent", o.record_sent)->check(NOT_EMPTY);
+  // "--drop" alone is every response; "--drop=0.2" or "--drop 0.2" one in five.
+  for (const auto& [name, chance] : CHANCES) {
+    app.add_option(name, o.faults.*chance)
+        ->expected(0, 1)
+        ->default_str("1")
+        ->check(CHANCE);
   }
+  for (const auto& [name, time] : TIMES) add_milliseconds(app, name, o.faults.*time);
+  app.add_option_function<std::uint32_t>(
+      "--hang-up-after", [&o](std::uint32_t ms) { o.hang_up_after = std::chrono::milliseconds(ms); });
+  cli::parse(app, std::move(args));
   return o;
 }
 
@@ -90,7 +79,7 @@ std::string usage() {
 
 Plays the hand controller board on a pseudo-terminal and publishes it where
 the console lists its ports. Without --headless it opens a window that shows
-the hand and has toggles for the response faults.
+the hand and has switches for the faults; it also takes Qt's own options.
 
   --headless        no window; print the published port path on the first
                     line of stdout and run until Ctrl-C or SIGTERM
@@ -102,6 +91,12 @@ the hand and has toggles for the response faults.
   --seed N          seed for the fault chances (default 1)
   -v, --verbose     log every frame and response on stderr
   -h, --help        this text
+
+Board faults (in --headless, SIGUSR1 switches 不应答 and SIGUSR2 断开):
+  --silent          不应答: read everything, answer nothing, move nothing
+  --hang-up-after MS
+                    断开 MS after the first frame: close the pseudo-terminal
+                    under the console; switched back, a fresh one is published
 
 Response faults, each with an optional chance P from 0 to 1 (default 1),
 given as --flag=P or --flag P:

@@ -1,10 +1,11 @@
 // Command-line options of hand_sim.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "sim/response_faults.h"
 
@@ -16,13 +17,16 @@ struct SimOptions {
   bool verbose = false;
   std::uint32_t seed = 1;
   FaultSettings faults;
+  bool silent = false;  // 不应答 from the start
+  // 断开 by itself this long after the first frame; nothing: only when asked.
+  std::optional<std::chrono::milliseconds> hang_up_after;
   std::string record;       // frames received; empty: no record
   std::string record_sent;  // responses put on the line; empty: no record
 };
 
-// Parses the arguments after the program name. Throws std::invalid_argument
-// naming the offending argument.
-SimOptions parse_options(std::span<const std::string_view> args);
+// Parses the arguments after the program name, Qt's own options already
+// taken out. Throws std::invalid_argument naming the offending option.
+SimOptions parse_options(std::vector<std::string> args);
 
 // The --help text.
 std::string usage();

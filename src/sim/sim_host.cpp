@@ -46,9 +46,11 @@ void write_line(std::FILE* file, const std::string& line) {
 }  // namespace
 
 SimHost::SimHost(const SimOptions& options)
-    : sim_(options.seed, Simulator::Clock::now()), verbose_(options.verbose) {
-  published_.emplace(published_ports_dir(), "hand-sim-" + std::to_string(::getpid()),
-                     pty_.slave_path());
+    : sim_(options.seed, Simulator::Clock::now()),
+      verbose_(options.verbose),
+      silent_(options.silent),
+      hang_up_after_(options.hang_up_after) {
+  open_line();
   record_ = open_record(options.record);
   record_sent_ = open_record(options.record_sent);
   sim_.set_faults(options.faults);
@@ -65,22 +67,53 @@ SimHost::~SimHost() {
   if (record_sent_ != nullptr) std::fclose(record_sent_);
 }
 
+void SimHost::open_line() {
+  pty_.emplace();
+  published_.emplace(published_ports_dir(), "hand-sim-" + std::to_string(::getpid()),
+                     pty_->slave_path());
+}
+
+void SimHost::set_hung_up(bool on) {
+  if (on == hung_up()) return;
+  unsent_.clear();
+  if (on) {
+    published_.reset();
+    pty_.reset();
+  } else {
+    open_line();
+  }
+}
+
 void SimHost::pump_input(TimePoint now) {
-  const Bytes in = pty_.read_available();
+  if (!pty_) return;
+  const Bytes in = pty_->read_available();
+  if (silent_) return;
   sim_.receive(in, now);
+  if (hang_up_after_ && sim_.stats().frames_received > 0) {
+    hang_up_at_ = now + *hang_up_after_;
+    hang_up_after_.reset();
+  }
   flush_output();
 }
 
 void SimHost::tick(TimePoint now) {
+  if (hang_up_at_ && now >= *hang_up_at_) {
+    hang_up_at_.reset();
+    set_hung_up(true);
+  }
   sim_.advance(now);
   Bytes due = sim_.take_output(now);
+  if (silent_ || !pty_) {
+    unsent_.clear();
+    return;
+  }
   unsent_.insert(unsent_.end(), due.begin(), due.end());
   flush_output();
 }
 
 void SimHost::flush_output() {
-  if (unsent_.empty()) return;
-  const std::size_t n = pty_.write_some(unsent_);
+  if (unsent_.empty() || !pty_) return;
+  const std::size_t n = pty_->write_some(unsent_);
   unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<std::ptrdiff_t>(n));
   if (unsent_.size() > MAX_UNSENT) unsent_.clear();
 }

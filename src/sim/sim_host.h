@@ -1,7 +1,8 @@
 // One running simulated board: the pty, its published link, the simulator
 // and the optional record file. Both the window and the headless loop drive
 // it from a single thread: pump_input() when the pty is readable, tick()
-// every few milliseconds.
+// every few milliseconds. Two board faults sit here, on the line itself:
+// 不应答 (silent) and 断开 (hung up).
 #pragma once
 
 #include <cstdio>
@@ -27,9 +28,21 @@ class SimHost {
   SimHost(const SimHost&) = delete;
   SimHost& operator=(const SimHost&) = delete;
 
-  int fd() const { return pty_.fd(); }
-  const std::string& slave_path() const { return pty_.slave_path(); }
-  std::string published_path() const { return published_->path().string(); }
+  // The pty to poll; -1 while hung up.
+  int fd() const { return pty_ ? pty_->fd() : -1; }
+  // Both empty while hung up.
+  std::string slave_path() const { return pty_ ? pty_->slave_path() : std::string(); }
+  std::string published_path() const { return published_ ? published_->path().string() : ""; }
+
+  // 不应答: what the console writes is read and thrown away, and nothing is
+  // sent, not even responses already due: a wrong port or a dead board.
+  void set_silent(bool on) { silent_ = on; }
+  bool silent() const { return silent_; }
+  // 断开: closes the pty (the console's side hangs up) and withdraws the
+  // published link. Switched back, a fresh pty is published under the same
+  // name. Throws std::runtime_error when the fresh one cannot be made.
+  void set_hung_up(bool on);
+  bool hung_up() const { return !pty_; }
 
   // Reads whatever the console has written and answers it.
   void pump_input(TimePoint now);
@@ -46,13 +59,17 @@ class SimHost {
   void record_sent(const SentResponse& sent);
   void log_response(const SentResponse& sent) const;
   void flush_output();
+  void open_line();
 
-  PtyMaster pty_;
+  std::optional<PtyMaster> pty_;
   std::optional<PublishedPort> published_;
   Simulator sim_;
   std::FILE* record_ = nullptr;
   std::FILE* record_sent_ = nullptr;
   bool verbose_ = false;
+  bool silent_ = false;
+  std::optional<std::chrono::milliseconds> hang_up_after_;  // from the first frame
+  std::optional<TimePoint> hang_up_at_;
   Bytes unsent_;  // due but not yet taken by the line
   std::optional<ParsedFrame> last_frame_;
   std::optional<SentResponse> last_response_;

@@ -70,7 +70,7 @@ void StatusPanel::refresh(const SimHost& host) {
   last_response_->setText(host.last_response() ? response_text(*host.last_response())
                                                : QStringLiteral("—"));
   const SimStats& s = sim.stats();
-  counters_->setText(QStringLiteral("收到帧 %1   发出响应 %2   坏帧 %3   丢弃响应 %4   跳过字节 %5")
+  counters_->setText(QStringLiteral("收到帧 %1   发出响应 %2   坏帧 %3\n丢弃响应 %4   跳过字节 %5")
                          .arg(s.frames_received)
                          .arg(s.responses_sent)
                          .arg(s.bad_frames)

@@ -1,6 +1,7 @@
 // Runs the real hand_sim --headless and talks to it over its published port.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/port_list.h"
 #include "protocol/protocol.h"
+#include "support/run_program.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -48,6 +51,11 @@ class Port {
   std::string receive(std::size_t count, std::chrono::milliseconds timeout = 3s) {
     return hex_bytes(read_for(fd_, count, timeout));
   }
+  // What the console's read step sees when the board's side has gone.
+  bool hangs_up(std::chrono::milliseconds timeout = 5s) {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(timeout.count())) == 1 && (p.revents & POLLHUP) != 0;
+  }
 
  private:
   int fd_;
@@ -58,6 +66,41 @@ class HandSimProcess : public ::testing::Test {
   quenvaro::testing::TempDir runtime_dir_;
   const fs::path& runtime_ = runtime_dir_.path();
 };
+
+// Polls until `done` holds or the deadline passes.
+template <typename Condition>
+bool eventually(Condition done, std::chrono::milliseconds timeout = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Answered before any display would be opened: run with none at all.
+TEST(HandSimCommandLine, AnswersWithoutADisplay) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;  // found in stdout
+    std::string err;  // found in stderr
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, 2, "", "--bogus"},
+      {{"--headless", "--drop=2"}, 2, "", "--drop"},
+      {{"--seed"}, 2, "", "--seed"},
+      {{"--help"}, 0, "Usage: hand_sim", ""},
+      // Qt's own options are the window's, not unknown ones.
+      {{"-platform", "offscreen", "-style=fusion", "--help"}, 0, "--headless", ""},
+  };
+  for (const Case& c : cases) {
+    const auto done = quenvaro::testing::run_program(HAND_SIM_PATH, c.args);
+    EXPECT_EQ(done.exit_code, c.exit_code) << c.args[0] << ": " << done.err;
+    EXPECT_NE(done.out.find(c.out), std::string::npos) << c.args[0] << ": " << done.out;
+    EXPECT_NE(done.err.find(c.err), std::string::npos) << c.args[0] << ": " << done.err;
+  }
+}
 
 TEST_F(HandSimProcess, PublishesAnswersRecordsAndCleansUp) {
   const fs::path record = runtime_ / "record.txt";
@@ -90,6 +133,47 @@ TEST_F(HandSimProcess, FaultFlagReachesTheLine) {
   EXPECT_EQ(got.substr(0, 8), "BB 00 00");
   EXPECT_NE(got, "BB 00 00 00");
   EXPECT_EQ(sim.stop(SIGINT), 0);
+}
+
+// 不应答: nothing comes back until SIGUSR1 switches it off.
+TEST_F(HandSimProcess, SilentBoardAnswersNothingUntilSwitchedBack) {
+  const fs::path record = runtime_ / "record.txt";
+  HandSim sim(runtime_, {"--silent", "--record", record.string()});
+  Port port(sim.first_line());
+  port.send(quenvaro::build_frame(quenvaro::command_id("rock")));
+  EXPECT_EQ(port.receive(1, 1s), "");
+  EXPECT_TRUE(quenvaro::testing::read_lines(record).empty());  // not even heard
+
+  ::kill(sim.pid(), SIGUSR1);
+  std::string answer;
+  EXPECT_TRUE(eventually([&] {
+    port.send(quenvaro::build_frame(quenvaro::command_id("nop")));
+    answer = port.receive(4, 200ms);
+    return !answer.empty();
+  }));
+  EXPECT_EQ(answer, "BB 00 00 00");
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
+// 断开: the console's side hangs up and the link goes; SIGUSR2 publishes a
+// fresh port under the same name, which answers.
+TEST_F(HandSimProcess, HangUpClosesThePortAndSwitchedBackPublishesAFreshOne) {
+  HandSim sim(runtime_, {"--hang-up-after", "0"});
+  const fs::path published = sim.first_line();
+  const std::string first_pty = fs::read_symlink(published).string();
+  Port port(published.string());
+  port.send(quenvaro::build_frame(quenvaro::command_id("nop")));
+  EXPECT_TRUE(port.hangs_up());
+  EXPECT_TRUE(eventually([&] { return !fs::is_symlink(published); }));
+
+  ::kill(sim.pid(), SIGUSR2);
+  ASSERT_TRUE(eventually([&] { return fs::is_symlink(published); }));
+  EXPECT_NE(fs::read_symlink(published).string(), first_pty);
+  Port fresh(published.string());
+  fresh.send(quenvaro::build_frame(quenvaro::command_id("nop")));
+  EXPECT_EQ(fresh.receive(4), "BB 00 00 00");
+  EXPECT_FALSE(fresh.hangs_up(300ms));  // one hang-up, not one per frame
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
 }
 
 TEST_F(HandSimProcess, RefusesAPublishDirOthersCanWrite) {

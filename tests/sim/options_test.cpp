@@ -14,11 +14,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-SimOptions parse(std::vector<std::string_view> args) { return parse_options(args); }
+SimOptions parse(std::vector<std::string> args) { return parse_options(std::move(args)); }
 
 struct OptionCase {
   const char* name;
-  std::vector<std::string_view> args;
+  std::vector<std::string> args;
   std::function<void(const SimOptions&)> check;
 };
 
@@ -67,13 +67,20 @@ INSTANTIATE_TEST_SUITE_P(
                                    EXPECT_EQ(o.record_sent, "/tmp/s.txt");
                                    EXPECT_EQ(o.faults.split_gap, 15ms);
                                    EXPECT_EQ(o.faults.delay_by, 700ms);
+                                 }},
+                      OptionCase{"board_faults",
+                                 {"--silent", "--hang-up-after", "250"},
+                                 [](const SimOptions& o) {
+                                   EXPECT_TRUE(o.silent);
+                                   EXPECT_EQ(o.hang_up_after, 250ms);
                                  }}),
     testing::CaseName());
 
 TEST(Options, RejectsWhatItCannotUse) {
-  const std::vector<std::vector<std::string_view>> bad = {
+  const std::vector<std::vector<std::string>> bad = {
       {"--frobnicate"}, {"--noise=1.5"}, {"--drop=-0.1"},    {"--seed"},
       {"--seed", "x"},  {"--record="},   {"--split-gap=-3"}, {"--headless=1"},
+      {"stray"},        {"--silent=no"}, {"--hang-up-after"},
   };
   for (const auto& args : bad) {
     EXPECT_THROW(parse(args), std::invalid_argument) << args[0];
