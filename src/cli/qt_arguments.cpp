@@ -14,14 +14,17 @@ struct QtOption {
 
 // QGuiApplication's, QApplication's and the X11 platform's options.
 constexpr std::array<QtOption, 22> QT_OPTIONS = {{
-    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},     {"qwindowgeometry", true},    {"qwindowicon", true},
-    {"qwindowtitle", true}, {"geometry", true},         {"title", true},
-    {"icon", true},       {"display", true},            {"name", true},
-    {"session", true},    {"style", true},              {"stylesheet", true},
-    {"qmljsdebugger", true}, {"fontengine", true},      {"reverse", false},
-    {"widgetcount", false}, {"sync", false},            {"nograb", false},
-    {"dograb", false},
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"geometry", true},
+    {"title", true},           {"icon", true},
+    {"display", true},         {"name", true},
+    {"session", true},         {"style", true},
+    {"stylesheet", true},      {"qmljsdebugger", true},
+    {"fontengine", true},      {"reverse", false},
+    {"widgetcount", false},    {"sync", false},
+    {"nograb", false},         {"dograb", false},
 }};
 
 const QtOption* qt_option(std::string_view arg) {

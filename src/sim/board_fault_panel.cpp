@@ -6,8 +6,7 @@
 
 namespace quenvaro::sim {
 
-BoardFaultPanel::BoardFaultPanel(QWidget* parent)
-    : QGroupBox(QStringLiteral("板卡故障"), parent) {
+BoardFaultPanel::BoardFaultPanel(QWidget* parent) : QGroupBox(QStringLiteral("板卡故障"), parent) {
   silent_ = new QCheckBox(QStringLiteral("不应答"), this);
   silent_->setObjectName(QStringLiteral("silent"));
   silent_->setToolTip(QStringLiteral("收到的字节全部丢掉，不发任何响应"));

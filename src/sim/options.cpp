@@ -62,14 +62,12 @@ SimOptions parse_options(std::vector<std::string> args) {
   app.add_option("--record-sent", o.record_sent)->check(NOT_EMPTY);
   // "--drop" alone is every response; "--drop=0.2" or "--drop 0.2" one in five.
   for (const auto& [name, chance] : CHANCES) {
-    app.add_option(name, o.faults.*chance)
-        ->expected(0, 1)
-        ->default_str("1")
-        ->check(CHANCE);
+    app.add_option(name, o.faults.*chance)->expected(0, 1)->default_str("1")->check(CHANCE);
   }
   for (const auto& [name, time] : TIMES) add_milliseconds(app, name, o.faults.*time);
-  app.add_option_function<std::uint32_t>(
-      "--hang-up-after", [&o](std::uint32_t ms) { o.hang_up_after = std::chrono::milliseconds(ms); });
+  app.add_option_function<std::uint32_t>("--hang-up-after", [&o](std::uint32_t ms) {
+    o.hang_up_after = std::chrono::milliseconds(ms);
+  });
   cli::parse(app, std::move(args));
   return o;
 }

@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Options, RejectsWhatItCannotUse) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--frobnicate"}, {"--noise=1.5"}, {"--drop=-0.1"},    {"--seed"},
-      {"--seed", "x"},  {"--record="},   {"--split-gap=-3"}, {"--headless=1"},
+      {"--frobnicate"}, {"--noise=1.5"}, {"--drop=-0.1"},     {"--seed"},
+      {"--seed", "x"},  {"--record="},   {"--split-gap=-3"},  {"--headless=1"},
       {"stray"},        {"--silent=no"}, {"--hang-up-after"},
   };
   for (const auto& args : bad) {
