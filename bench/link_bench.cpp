@@ -149,8 +149,8 @@ std::vector<double> read_step_excess_ms(int samples) {
   for (int i = 0; i < samples; ++i) {
     const auto start = Clock::now();
     pty.write(Bytes{0xBB, 0x01, 0x00, 0x01});
-    std::optional<Bytes> frame;
-    while (!frame) frame = read_response(port);
+    while (read_responses(port).empty()) {
+    }
     latencies.push_back(ms_since(start));
   }
   return latencies;

@@ -74,26 +74,19 @@ TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
 
   std::mt19937 rng(5);
   const int commands = soak_commands();
+  // 2000 commands (the default) take about 25 s and may wait up to 100 s in
+  // all, inside CTest's 120 s for this test.
+  const auto deadline = Clock::now() + commands * 50ms;
   for (int i = 0; i < commands; ++i) {
     Command c = command_for(i, rng);
     frames.push_back(hex_bytes(build_frame(c.id, c.payload)));
     worker.send(c.id, std::move(c.payload));
     std::this_thread::sleep_for(10ms);
     collect();
-    if ((i + 1) % 250 == 0) {
-      // A pause, as between an operator's moves: the worker takes at most
-      // one response per pass and the board may answer a command twice.
-      const auto pause_end = Clock::now() + 60s;
-      while (rx_events.size() < testing::read_lines(sent).size() && Clock::now() < pause_end) {
-        std::this_thread::sleep_for(20ms);
-        collect();
-      }
-    }
   }
 
   // Until the worker has taken every response the board sent, and the board
   // has had time for its last moves and delayed responses.
-  const auto deadline = Clock::now() + 10min;
   std::size_t settled_at = SIZE_MAX;
   auto quiet_since = Clock::now();
   while (Clock::now() < deadline) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "link/posix_serial_port.h"
 #include "support/pty_pair.h"
 
@@ -15,7 +17,7 @@ using testing::PtyPair;
 class SerialWorkerTest : public ::testing::Test {
  protected:
   // The next event of the worker, or nothing within `timeout`.
-  std::optional<LinkEvent> next_event(std::chrono::milliseconds timeout = 2s) {
+  std::optional<LinkEvent> next_event(std::chrono::milliseconds timeout = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       if (auto event = worker.rx_queue.try_pop()) return event;
@@ -24,15 +26,14 @@ class SerialWorkerTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  std::vector<Bytes> responses_within(std::chrono::milliseconds window) {
+  // The bytes of the next `n` events of `kind`, skipping others; fewer if
+  // they do not come within a generous deadline.
+  std::vector<Bytes> next_of_kind(Kind kind, std::size_t n) {
     std::vector<Bytes> got;
-    const auto deadline = std::chrono::steady_clock::now() + window;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (auto event = worker.rx_queue.try_pop()) {
-        if (event->kind == Kind::RX) got.push_back(event->bytes);
-      } else {
-        std::this_thread::sleep_for(2ms);
-      }
+    while (got.size() < n) {
+      const auto event = next_event();
+      if (!event) break;
+      if (event->kind == kind) got.push_back(event->bytes);
     }
     return got;
   }
@@ -41,9 +42,26 @@ class SerialWorkerTest : public ::testing::Test {
   SerialWorker worker;
 };
 
+Bytes direct_frame(int n) {
+  return build_frame(CMD.at("direct"), Bytes{static_cast<std::uint8_t>(n % 181), 1, 2, 3, 4, 5, 6,
+                                             static_cast<std::uint8_t>(n / 181)});
+}
+
+// Queues direct_frame(0..count-1); returns their bytes as the wire would carry them.
+Bytes queue_directs(SerialWorker& worker, int count) {
+  Bytes wire;
+  for (int n = 0; n < count; ++n) {
+    const Bytes frame = direct_frame(n);
+    wire.insert(wire.end(), frame.begin(), frame.end());
+    worker.send(CMD.at("direct"), Bytes(frame.begin() + 3, frame.end() - 1));
+  }
+  return wire;
+}
+
 TEST_F(SerialWorkerTest, WritesTheFrameAndPostsTxAfterTheWrite) {
   worker.connect(pty.slave_path());
   EXPECT_TRUE(worker.is_open());
+  const auto before = std::chrono::steady_clock::now();
   worker.send(CMD.at("rock"));
   EXPECT_EQ(pty.read(4), (Bytes{0xAA, 0x01, 0x00, 0x01}));
   const auto event = next_event();
@@ -51,72 +69,50 @@ TEST_F(SerialWorkerTest, WritesTheFrameAndPostsTxAfterTheWrite) {
   EXPECT_EQ(event->kind, Kind::TX);
   EXPECT_EQ(event->bytes, (Bytes{0xAA, 0x01, 0x00, 0x01}));
   EXPECT_EQ(event->connection, worker.connection_id());
+  EXPECT_GE(event->time, before);
 }
 
-// What the board writes, piece by piece with a pause before each piece, and
-// the responses the worker must deliver.
-struct BoardTraffic {
-  const char* name;
-  std::vector<std::pair<std::chrono::milliseconds, Bytes>> pieces;
-  std::vector<Bytes> expected;
-  friend void PrintTo(const BoardTraffic& c, std::ostream* os) { *os << c.name; }
-};
-
-class ResponseExtraction : public SerialWorkerTest,
-                           public ::testing::WithParamInterface<BoardTraffic> {};
-
-TEST_P(ResponseExtraction, DeliversExactlyTheCompleteResponses) {
+// The wiring of the read step over a real port; its rules are tested on the
+// virtual clock (response_reader_test).
+TEST_F(SerialWorkerTest, ResponsesAmongNoiseArriveAsRxEventsInOrder) {
+  std::atomic<int> told{0};
+  worker.set_listener([&told] { ++told; });
   worker.connect(pty.slave_path());
-  for (const auto& [pause, bytes] : GetParam().pieces) {
-    std::this_thread::sleep_for(pause);
-    pty.write(bytes);
-  }
-  EXPECT_EQ(responses_within(600ms), GetParam().expected);
+  pty.write(Bytes{0x00, 0x7F, 0xBB, 0x02, 0x00, 0x02, 0x55, 0xBB, 0x01, 0x10, 0x11});
+  EXPECT_EQ(next_of_kind(Kind::RX, 2),
+            (std::vector<Bytes>{{0xBB, 0x02, 0x00, 0x02}, {0xBB, 0x01, 0x10, 0x11}}));
+  EXPECT_EQ(told, 2) << "the listener hears of every event";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SerialWorker, ResponseExtraction,
-    ::testing::Values(BoardTraffic{"noise_ahead",
-                                   {{0ms, {0x00, 0x7F, 0xBB, 0x02, 0x00, 0x02}}},
-                                   {{0xBB, 0x02, 0x00, 0x02}}},
-                      BoardTraffic{"in_pieces",
-                                   {{0ms, {0xBB}}, {50ms, {0x02, 0x00, 0x02}}},
-                                   {{0xBB, 0x02, 0x00, 0x02}}},
-                      // The header and both bytes are dropped; 0xBB that comes later starts afresh.
-                      BoardTraffic{"incomplete_then_whole",
-                                   {{0ms, {0xBB, 0x01, 0x00}}, {250ms, {0xBB, 0x07, 0x10, 0x17}}},
-                                   {{0xBB, 0x07, 0x10, 0x17}}},
-                      BoardTraffic{"back_to_back",
-                                   {{0ms, {0xBB, 0x01, 0x00, 0x01, 0xBB, 0x01, 0x10, 0x11}}},
-                                   {{0xBB, 0x01, 0x00, 0x01}, {0xBB, 0x01, 0x10, 0x11}}},
-                      BoardTraffic{"bad_checksum_still_delivered",
-                                   {{0ms, {0xBB, 0x01, 0x00, 0x02}}},
-                                   {{0xBB, 0x01, 0x00, 0x02}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+TEST_F(SerialWorkerTest, ABurstOfResponsesIsDeliveredWholeAndInOrder) {
+  worker.connect(pty.slave_path());
+  std::vector<Bytes> expected;
+  Bytes burst;
+  for (int n = 0; n < 300; ++n) {
+    const Bytes response{RESP_HEADER, static_cast<std::uint8_t>(n % 256), 0x00,
+                         static_cast<std::uint8_t>(n % 256)};
+    expected.push_back(response);
+    burst.insert(burst.end(), response.begin(), response.end());
+  }
+  pty.write(burst);
+  EXPECT_EQ(next_of_kind(Kind::RX, expected.size()), expected);
+}
 
 TEST_F(SerialWorkerTest, SendWithoutAPortQueuesNothing) {
   worker.send(CMD.at("rock"));
+  worker.send_stop();
   EXPECT_EQ(worker.tx_queue.size(), 0u);
   worker.connect(pty.slave_path());
   worker.disconnect();
   worker.send(CMD.at("rock"));
+  worker.send_stop();
   EXPECT_EQ(worker.tx_queue.size(), 0u);
   EXPECT_FALSE(worker.is_open());
 }
 
-Bytes direct_frame(int n) {
-  return build_frame(CMD.at("direct"), Bytes{static_cast<std::uint8_t>(n % 181), 1, 2, 3, 4, 5, 6,
-                                             static_cast<std::uint8_t>(n / 181)});
-}
-
 TEST_F(SerialWorkerTest, ManyCommandsGoOutInOrderNoneLost) {
   worker.connect(pty.slave_path());
-  Bytes expected;
-  for (int n = 0; n < 300; ++n) {
-    const Bytes frame = direct_frame(n);
-    expected.insert(expected.end(), frame.begin(), frame.end());
-    worker.send(CMD.at("direct"), Bytes(frame.begin() + 3, frame.end() - 1));
-  }
+  const Bytes expected = queue_directs(worker, 300);
   EXPECT_EQ(pty.read(expected.size(), 20s), expected);
   for (int n = 0; n < 300; ++n) {
     const auto event = next_event();
@@ -125,27 +121,58 @@ TEST_F(SerialWorkerTest, ManyCommandsGoOutInOrderNoneLost) {
   }
 }
 
-TEST_F(SerialWorkerTest, CommandsLeftAtDisconnectGoOutFirstAfterReconnect) {
+TEST_F(SerialWorkerTest, StopReplacesEveryQueuedCommandAndGoesOutNext) {
   worker.connect(pty.slave_path());
-  Bytes expected;
-  for (int n = 0; n < 100; ++n) {
-    const Bytes frame = direct_frame(n);
-    expected.insert(expected.end(), frame.begin(), frame.end());
-    worker.send(CMD.at("direct"), Bytes(frame.begin() + 3, frame.end() - 1));
-  }
-  worker.disconnect();
-  ASSERT_GT(worker.tx_queue.size(), 0u) << "the test needs commands still queued";
-  Bytes written = pty.drain();
+  queue_directs(worker, 200);
+  worker.send_stop();
+  worker.send(CMD.at("rock"));  // after the stop: kept, in order
 
-  const std::uint64_t first_connection = worker.connection_id();
-  worker.connect(pty.slave_path());
-  EXPECT_EQ(worker.connection_id(), first_connection + 1);
-  worker.send(CMD.at("stop"));
+  // What the worker had taken before the stop, then the stop, then rock.
   const Bytes stop = build_frame(CMD.at("stop"));
-  expected.insert(expected.end(), stop.begin(), stop.end());
-  const Bytes rest = pty.read(expected.size() - written.size(), 10s);
-  written.insert(written.end(), rest.begin(), rest.end());
-  EXPECT_EQ(written, expected);
+  const Bytes rock = build_frame(CMD.at("rock"));
+  std::vector<LinkEvent> events;
+  while (events.empty() || events.back().bytes != rock) {
+    auto event = next_event();
+    ASSERT_TRUE(event) << "the rock after the stop never came";
+    events.push_back(std::move(*event));
+  }
+  ASSERT_GE(events.size(), 3u);
+  const auto discarded = events.end() - 3;
+  EXPECT_EQ(discarded->kind, Kind::DISCARDED);
+  EXPECT_EQ(discarded[1].kind, Kind::TX);
+  EXPECT_EQ(discarded[1].bytes, stop);
+  std::size_t written_before = 0;
+  for (auto it = events.begin(); it != discarded; ++it) {
+    EXPECT_EQ(it->kind, Kind::TX);
+    EXPECT_EQ(it->bytes, direct_frame(static_cast<int>(written_before++)));
+  }
+  EXPECT_EQ(written_before + discarded->count, 200u);
+  EXPECT_GT(discarded->count, 0u) << "the test needs commands still queued at the stop";
+
+  Bytes wire;
+  for (std::size_t n = 0; n < written_before; ++n) {
+    const Bytes frame = direct_frame(static_cast<int>(n));
+    wire.insert(wire.end(), frame.begin(), frame.end());
+  }
+  wire.insert(wire.end(), stop.begin(), stop.end());
+  wire.insert(wire.end(), rock.begin(), rock.end());
+  EXPECT_EQ(pty.read(wire.size()), wire);
+  EXPECT_TRUE(pty.drain().empty()) << "nothing queued before the stop follows it";
+}
+
+TEST_F(SerialWorkerTest, DisconnectDiscardsWhatWasNotWritten) {
+  worker.connect(pty.slave_path());
+  queue_directs(worker, 100);
+  const std::size_t discarded = worker.disconnect();
+  EXPECT_GT(discarded, 0u) << "the test needs commands still queued";
+  EXPECT_EQ(worker.tx_queue.size(), 0u);
+  const Bytes written = pty.drain();
+  EXPECT_EQ(written.size() / 12 + discarded, 100u) << "every command written or counted";
+
+  worker.connect(pty.slave_path());
+  worker.send(CMD.at("nop"));
+  EXPECT_EQ(pty.read(4), build_frame(CMD.at("nop"))) << "nothing old goes out first";
+  EXPECT_TRUE(pty.drain().empty());
 }
 
 TEST_F(SerialWorkerTest, OpenFailureLeavesTheWorkerIdle) {
@@ -167,30 +194,60 @@ TEST_F(SerialWorkerTest, BusyPortIsRefused) {
   EXPECT_FALSE(worker.is_open());
 }
 
-TEST_F(SerialWorkerTest, VanishedBoardGivesAnErrorPerWriteAndNoCrash) {
+TEST_F(SerialWorkerTest, ABoardThatGoesAwayWhileIdleIsReportedOnceAndTheLoopEnds) {
   worker.connect(pty.slave_path());
   pty.close_master();
-  worker.send(CMD.at("rock"));
-  auto event = next_event();
+  const auto event = next_event();
   ASSERT_TRUE(event);
-  EXPECT_EQ(event->kind, Kind::ERROR);
+  EXPECT_EQ(event->kind, Kind::LOST);
   EXPECT_NE(event->message.find(pty.slave_path()), std::string::npos) << event->message;
   EXPECT_EQ(event->connection, worker.connection_id());
 
-  worker.send(CMD.at("paper"));  // the loop goes on
-  event = next_event();
-  ASSERT_TRUE(event);
-  EXPECT_EQ(event->kind, Kind::ERROR);
-  EXPECT_FALSE(next_event(200ms)) << "no TX for a failed frame, nothing else posted";
+  worker.send(CMD.at("rock"));  // a running loop would take it and fail to write it
+  EXPECT_FALSE(next_event(500ms)) << "one event, then nothing";
+  EXPECT_EQ(worker.tx_queue.size(), 1u) << "the loop has ended";
+  EXPECT_EQ(worker.disconnect(), 1u);
 }
 
-TEST_F(SerialWorkerTest, DisconnectAndDestructionEndTheThreadPromptly) {
+// A port whose every write fails, as a wedged adapter's would.
+class UnwritablePort final : public SerialPort {
+ public:
+  std::size_t bytes_waiting() override { return 0; }
+  Bytes read(std::size_t /*max*/) override { return {}; }
+  void write(ByteView /*bytes*/) override { throw port_failure(name_, ETIMEDOUT, "无法写入"); }
+  void close() override { open_ = false; }
+  int poll_fd() const override { return -1; }
+  bool is_open() const override { return open_; }
+  const std::string& name() const override { return name_; }
+
+ private:
+  std::atomic<bool> open_{true};
+  std::string name_ = "/dev/ttyWEDGED";
+};
+
+TEST(SerialWorkerWrite, EveryFailedWriteIsAnErrorAndTheLoopGoesOn) {
+  SerialWorker worker(
+      [](const std::string&, const PortSettings&) { return std::make_unique<UnwritablePort>(); });
+  worker.connect("/dev/ttyWEDGED");
+  worker.send(CMD.at("rock"));
+  worker.send(CMD.at("paper"));
+  std::vector<LinkEvent> events;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (events.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    if (auto event = worker.rx_queue.try_pop()) events.push_back(std::move(*event));
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_EQ(events.size(), 2u);
+  for (const LinkEvent& event : events) {
+    EXPECT_EQ(event.kind, Kind::ERROR);
+    EXPECT_NE(event.message.find("/dev/ttyWEDGED"), std::string::npos) << event.message;
+  }
+}
+
+TEST_F(SerialWorkerTest, DisconnectAndDestructionEndTheThread) {
   worker.connect(pty.slave_path());
-  pty.write(Bytes{0xBB});  // the read step is waiting for the rest of a frame
-  std::this_thread::sleep_for(30ms);
-  const auto start = std::chrono::steady_clock::now();
+  pty.write(Bytes{0xBB});  // the read step may be waiting for the rest of a frame
   worker.disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_FALSE(worker.is_open());
 
   auto connected = std::make_unique<SerialWorker>();

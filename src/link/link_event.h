@@ -35,6 +35,8 @@ struct LinkEvent {
 struct Command {
   std::uint8_t id;
   Bytes payload;
+  // Unsent commands this one replaced when it was queued (a stop).
+  std::size_t replaced = 0;
 };
 
 }  // namespace quenvaro

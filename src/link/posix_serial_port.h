@@ -20,6 +20,7 @@ class PosixSerialPort final : public SerialPort {
   Bytes read(std::size_t max) override;
   void write(ByteView bytes) override;
   void close() override;
+  int poll_fd() const override { return fd_.load(); }
   bool is_open() const override { return fd_.load() >= 0; }
   const std::string& name() const override { return name_; }
 

@@ -1,19 +1,35 @@
 #include "link/serial_worker.h"
 
-#include "link/pacing.h"
+#include <numeric>
+
 #include "link/posix_serial_port.h"
 #include "link/response_reader.h"
 
 namespace quenvaro {
 
 using namespace std::chrono_literals;
+using std::chrono::steady_clock;
+
+namespace {
+
+// Frames stay at least this far apart, whatever the queue holds.
+constexpr auto FRAME_PAUSE = 10ms;
+
+// Commands in `pending` that will now never be written, counting those that
+// a queued stop had already replaced.
+std::size_t unsent(const std::deque<Command>& pending) {
+  return std::accumulate(pending.begin(), pending.end(), std::size_t{0},
+                         [](std::size_t n, const Command& c) { return n + 1 + c.replaced; });
+}
+
+}  // namespace
 
 SerialWorker::SerialWorker(PortOpener opener)
     : opener_(opener ? std::move(opener) : PortOpener(open_posix_port)) {}
 
 SerialWorker::~SerialWorker() {
   running = false;
-  // Every wait of a pass is bounded, so this ends within a pass.
+  wake_.signal();
   if (thread.joinable()) thread.join();
   if (ser) {
     const std::lock_guard port_guard(lock);
@@ -24,7 +40,7 @@ SerialWorker::~SerialWorker() {
 void SerialWorker::connect(const std::string& port_name) {
   if (ser) disconnect();
   // A thread that outlived its join in disconnect() must be gone before its
-  // successor starts; its passes are bounded, so this wait is too.
+  // successor starts; its steps are bounded, so this wait is too.
   if (thread.joinable()) thread.join();
 
   std::shared_ptr<SerialPort> port = opener_(port_name, PortSettings{});
@@ -39,8 +55,9 @@ void SerialWorker::connect(const std::string& port_name) {
   thread = std::thread(&SerialWorker::_run, this, std::move(port), connection_);
 }
 
-void SerialWorker::disconnect() {
+std::size_t SerialWorker::disconnect() {
   running = false;
+  wake_.signal();
   if (thread.joinable()) join_for(1s);
   if (ser) {
     // Under the port lock, so that a thread that has not ended yet is never
@@ -49,10 +66,18 @@ void SerialWorker::disconnect() {
     if (ser->is_open()) ser->close();
   }
   ser.reset();
+  return unsent(tx_queue.take_all());
 }
 
 void SerialWorker::send(std::uint8_t cmd_id, Bytes payload) {
   if (is_open()) tx_queue.push(Command{cmd_id, std::move(payload)});
+}
+
+void SerialWorker::send_stop() {
+  if (!is_open()) return;
+  tx_queue.replace_all([](std::deque<Command> pending) {
+    return Command{CMD.at("stop"), {}, unsent(pending)};
+  });
 }
 
 bool SerialWorker::is_open() const { return ser && ser->is_open(); }
@@ -66,22 +91,35 @@ bool SerialWorker::join_for(std::chrono::milliseconds timeout) {
   return true;
 }
 
+void SerialWorker::post(LinkEvent event) {
+  rx_queue.push(std::move(event));
+  if (listener_) listener_();
+}
+
 // By value: the thread owns a share of the port until it returns (Core Guidelines R.34).
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connection) {
-  auto wait = 50ms;
+  auto next_frame = steady_clock::time_point::min();
   while (running) {
-    const bool wrote = write_step(*port, connection, wait);
-    read_step(*port, connection);
-    if (wrote) {
-      // Frames stay at least 10 ms apart, whatever the queue holds.
-      precise_sleep(10ms);
-      wait = 50ms;
-    } else {
-      // After an idle pass the 10 ms pause is spent waiting for a command
-      // too: one wake-up instead of two, and a command that comes during
-      // the pause is taken at once.
-      wait = 60ms;
+    if (steady_clock::now() >= next_frame && write_step(*port, connection)) {
+      next_frame = steady_clock::now() + FRAME_PAUSE;
+    }
+    // A command waiting out the pause needs the pause's end; otherwise only
+    // the board, a new command or a disconnect can give work.
+    std::optional<steady_clock::time_point> until;
+    if (tx_queue.size() > 0) until = next_frame;
+    const PortReadiness port_state = wake_.wait(port->poll_fd(), until);
+    if (!running) break;
+    if (port_state.readable || port_state.failed) {
+      if (!read_step(*port, connection)) break;
+    }
+    if (port_state.failed) {
+      // Hung up with nothing left to read: what a read now says is the reason.
+      post(LinkEvent{.kind = LinkEvent::Kind::LOST,
+                     .message = port_failure(port->name(), EIO, "连接中断").what(),
+                     .connection = connection,
+                     .time = steady_clock::now()});
+      break;
     }
   }
   {
@@ -91,48 +129,59 @@ void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connecti
   exit_cv_.notify_all();
 }
 
-bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection,
-                              std::chrono::milliseconds wait) {
-  std::optional<Command> command = tx_queue.pop_for(wait);
+bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
+  std::optional<Command> command = tx_queue.try_pop();
   if (!command) return false;
+  Bytes frame = build_frame(command->id, command->payload);
+  std::string failure;
   try {
-    Bytes frame = build_frame(command->id, command->payload);
-    {
-      const std::lock_guard port_guard(lock);
-      port.write(frame);
-    }
-    rx_queue.push(LinkEvent{.kind = LinkEvent::Kind::TX,
-                            .bytes = std::move(frame),
-                            .connection = connection,
-                            .time = std::chrono::steady_clock::now()});
-    return true;
-  } catch (const SerialError& e) {
-    // Not retried: the window hears of it and decides (it disconnects).
-    rx_queue.push(LinkEvent{.kind = LinkEvent::Kind::ERROR,
-                            .message = e.what(),
-                            .connection = connection,
-                            .time = std::chrono::steady_clock::now()});
+    const std::lock_guard port_guard(lock);
+    port.write(frame);
   } catch (const std::exception& e) {
-    rx_queue.push(LinkEvent{.kind = LinkEvent::Kind::ERROR,
-                            .message = "could not send to " + port.name() + ": " + e.what(),
-                            .connection = connection,
-                            .time = std::chrono::steady_clock::now()});
+    // Not retried: the window hears of it and decides (it disconnects).
+    failure = e.what();
+  }
+  const auto written = steady_clock::now();
+  if (command->replaced > 0) {
+    post(LinkEvent{.kind = LinkEvent::Kind::DISCARDED,
+                   .count = command->replaced,
+                   .connection = connection,
+                   .time = written});
+  }
+  if (failure.empty()) {
+    post(LinkEvent{.kind = LinkEvent::Kind::TX,
+                   .bytes = std::move(frame),
+                   .connection = connection,
+                   .time = written});
+  } else {
+    post(LinkEvent{.kind = LinkEvent::Kind::ERROR,
+                   .message = std::move(failure),
+                   .connection = connection,
+                   .time = written});
   }
   return true;  // a failed write paces the loop like a written one
 }
 
-void SerialWorker::read_step(SerialPort& port, std::uint64_t connection) {
+bool SerialWorker::read_step(SerialPort& port, std::uint64_t connection) {
   try {
     const std::lock_guard port_guard(lock);
-    if (std::optional<Bytes> frame = read_response(port)) {
-      rx_queue.push(LinkEvent{.kind = LinkEvent::Kind::RX,
-                              .bytes = std::move(*frame),
-                              .connection = connection,
-                              .time = std::chrono::steady_clock::now()});
+    std::vector<Bytes> frames = read_responses(port);
+    const auto read_at = steady_clock::now();
+    for (Bytes& frame : frames) {
+      post(LinkEvent{.kind = LinkEvent::Kind::RX,
+                     .bytes = std::move(frame),
+                     .connection = connection,
+                     .time = read_at});
     }
-  } catch (const std::exception&) {
-    // A port that fails to read (closed, gone) is reported by the next
-    // write; the pass goes on and still waits, so this never spins.
+    return true;
+  } catch (const std::exception& e) {
+    // A port that fails to read has gone (unplugged, the other side closed):
+    // said once, and the loop ends rather than fail again and again.
+    post(LinkEvent{.kind = LinkEvent::Kind::LOST,
+                   .message = e.what(),
+                   .connection = connection,
+                   .time = steady_clock::now()});
+    return false;
   }
 }
 

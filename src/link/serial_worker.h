@@ -2,15 +2,21 @@
 // thread per connection that writes queued commands as frames and picks
 // response frames out of the incoming bytes.
 //
-// Threads: the constructor, connect(), disconnect(), send() and the
-// destructor run on the GUI thread. The worker thread runs _run() only and
-// touches nothing but the queues, the `running` flag and the port (under
-// `lock`). rx_queue is drained by the GUI thread.
+// Threads: the constructor, connect(), disconnect(), send(), send_stop(),
+// set_listener() and the destructor run on the GUI thread. The worker thread
+// runs _run() only and touches nothing but the queues, the `running` flag,
+// the wake-up and the port (under `lock`). rx_queue is drained by the GUI
+// thread.
+//
+// The worker sleeps until there is work: bytes or a hang-up on the port, a
+// command, a disconnect, or the end of the 10 ms pause after a frame while a
+// command waits. An idle connection wakes it never.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,14 +25,18 @@
 #include "link/blocking_queue.h"
 #include "link/link_event.h"
 #include "link/serial_port.h"
+#include "link/wakeup.h"
 
 namespace quenvaro {
 
 class SerialWorker {
+  // First, so that tx_queue can signal it from the start.
+  Wakeup wake_;
+
  public:
   explicit SerialWorker(PortOpener opener = {});
-  // Stops the worker thread (promptly: every wait in the loop is bounded)
-  // and closes the port; never waits for the controller.
+  // Stops the worker thread and closes the port; never waits for the
+  // controller.
   ~SerialWorker();
   SerialWorker(const SerialWorker&) = delete;
   SerialWorker& operator=(const SerialWorker&) = delete;
@@ -35,26 +45,39 @@ class SerialWorker {
   // starts a fresh worker thread. Throws SerialError from the open; then no
   // thread is started and no port is held. Blocks about 300 ms.
   void connect(const std::string& port_name);
-  // Stops the thread (joined for at most 1 s), closes and forgets the port.
-  // The queues keep what they hold. Safe to call when not connected.
-  void disconnect();
+  // Stops the thread (joined for at most 1 s), closes and forgets the port,
+  // and empties the command queue, so that nothing old is written into a
+  // later connection. Returns how many unsent commands it discarded. Safe to
+  // call when not connected.
+  std::size_t disconnect();
   // Queues the command if a port is open, else drops it. Never waits.
   void send(std::uint8_t cmd_id, Bytes payload = {});
+  // Replaces every queued, unwritten command by one stop, in one step under
+  // the queue's lock: the stop is the next frame written (still at least
+  // 10 ms after the previous one). When it replaced any, a DISCARDED event
+  // with their number comes just before its TX (or ERROR). Dropped when no
+  // port is open, like send().
+  void send_stop();
+  // Called on the worker thread right after each event is pushed to
+  // rx_queue, so the window can be woken instead of polling. Must be cheap
+  // and thread-safe. Set it while not connected.
+  void set_listener(std::function<void()> listener) { listener_ = std::move(listener); }
 
   // The connection number that events of the current (or last) connection
   // carry; 0 before the first connect.
   std::uint64_t connection_id() const { return connection_; }
   bool is_open() const;
 
-  BlockingQueue<Command> tx_queue;
+  BlockingQueue<Command> tx_queue{[this] { wake_.signal(); }};
   BlockingQueue<LinkEvent> rx_queue;
 
  private:
   void _run(std::shared_ptr<SerialPort> port, std::uint64_t connection);
-  // Writes at most one queued command, waiting up to `wait` for one;
-  // returns whether it took one.
-  bool write_step(SerialPort& port, std::uint64_t connection, std::chrono::milliseconds wait);
-  void read_step(SerialPort& port, std::uint64_t connection);
+  // Writes the next queued command, if any; returns whether it took one.
+  bool write_step(SerialPort& port, std::uint64_t connection);
+  // Posts every response waiting; false when the port has failed (LOST posted).
+  bool read_step(SerialPort& port, std::uint64_t connection);
+  void post(LinkEvent event);
   // Joins the thread if it ends within `timeout`; returns whether it did.
   bool join_for(std::chrono::milliseconds timeout);
 
@@ -66,6 +89,7 @@ class SerialWorker {
   std::thread thread;
   std::mutex lock;  // the port lock: around each write and each whole read step
   std::uint64_t connection_ = 0;
+  std::function<void()> listener_;
 
   // Lets disconnect() wait for the thread with a time-out.
   std::mutex exit_mutex_;

@@ -182,7 +182,7 @@ class WindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(shows_disconnected(c), 5000);
     const QStringList lines = c.messages();
     const auto failure = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
-      return l.startsWith(QStringLiteral("发送失败: ")) && l.size() > 6;
+      return l.startsWith(QStringLiteral("连接中断: ")) && l.size() > 6;
     });
     QVERIFY2(failure != lines.end(), qPrintable(lines.join('\n')));
     QCOMPARE(lines.last(), QStringLiteral("已断开"));

@@ -193,7 +193,9 @@ class Soak : public QObject {
 
     QTRY_VERIFY_WITH_TIMEOUT(!link.console->gui.connected(), 5000);
     const QStringList messages = link.console->messages();
-    const auto failed = messages.indexOf(QRegularExpression(QStringLiteral("^发送失败: .+")));
+    // The hang-up, or a write that failed before it was noticed.
+    const auto failed =
+        messages.indexOf(QRegularExpression(QStringLiteral("^(连接中断|发送失败): .+")));
     QVERIFY2(failed >= 0, qPrintable(messages.join('\n')));
     QVERIFY(messages.indexOf(QStringLiteral("已断开"), failed) > failed);
     QCOMPARE(link.console->find<QLabel>(QStringLiteral("status_label"))->text(),

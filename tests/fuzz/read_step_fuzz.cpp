@@ -68,13 +68,15 @@ Script structured_script(FuzzInput& in) {
   return script;
 }
 
-// The worker's passes: one read step, then the rest of a pass (~60 ms).
+// The worker's read steps; it runs one whenever bytes come, modelled here as
+// one every 10 ms (the pause between frames).
 std::vector<Bytes> run_read_steps(ScriptedPort& port) {
   std::vector<Bytes> events;
   const Clock clock = [&port] { return port.now(); };
   while (!port.exhausted()) {
-    if (std::optional<Bytes> frame = read_response(port, clock)) events.push_back(*frame);
-    port.advance(60ms);
+    std::vector<Bytes> frames = read_responses(port, clock);
+    events.insert(events.end(), frames.begin(), frames.end());
+    port.advance(10ms);
   }
   return events;
 }

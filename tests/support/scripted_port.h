@@ -4,6 +4,7 @@
 // timeout, as a real port's wait would.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <vector>
@@ -25,6 +26,8 @@ class ScriptedPort final : public SerialPort {
 
   Time now() const { return Time{} + clock_; }
   void advance(std::chrono::milliseconds step) { clock_ += step; }
+  // To `at` since the script's start; never backwards.
+  void advance_to(std::chrono::milliseconds at) { clock_ = std::max(clock_, at); }
   // Everything has arrived and has been read.
   bool exhausted() const { return next_ == arrivals_.size() && buffer_.empty(); }
 
@@ -34,6 +37,7 @@ class ScriptedPort final : public SerialPort {
     written_.insert(written_.end(), bytes.begin(), bytes.end());
   }
   void close() override { open_ = false; }
+  int poll_fd() const override { return -1; }  // read on the virtual clock only
   bool is_open() const override { return open_; }
   const std::string& name() const override { return name_; }
 
