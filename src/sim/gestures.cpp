@@ -3,26 +3,37 @@
 #include <array>
 
 #include "protocol/protocol.h"
+#include "sim/differential.h"
 
 namespace quenvaro::sim {
 
 namespace {
-// Servo order: index j1 j2, middle j1 j2, ring j1 j2, thumb j1 j2.
-// 0 is straight, 180 fully curled.
-// One column per servo, so a row reads as a pose.
+// A pose from each finger's curl and swing (see differential.h), in finger
+// order: index, middle, ring, thumb.
+constexpr Pose pose(std::array<std::array<int, 2>, FINGER_COUNT> fingers) {
+  Pose out{};
+  for (std::size_t f = 0; f < FINGER_COUNT; ++f) {
+    const auto servos = servo_angles(fingers[f][0], fingers[f][1]);
+    out[2 * f] = servos[0];
+    out[2 * f + 1] = servos[1];
+  }
+  return out;
+}
+
+// {curl, swing} per finger; a positive swing moves toward the thumb.
 // clang-format off
 constexpr std::array<Gesture, 11> GESTURES = {{
-    {"rock",      {180, 180, 180, 180, 180, 180,  90, 120}},  // fist, thumb over it
-    {"scissors",  {  0,   0,   0,   0, 180, 180, 150, 150}},  // index and middle out
-    {"paper",     {  0,   0,   0,   0,   0,   0,   0,   0}},  // flat open hand
-    {"thumbs_up", {180, 180, 180, 180, 180, 180,   0,   0}},
-    {"taunt1",    {  0,   0,  60,  60, 120, 120,   0,   0}},  // fanned wave
-    {"taunt2",    {  0,   0, 180, 180, 180, 180,   0,   0}},  // index and thumb out
-    {"open",      { 10,  10,  10,  10,  10,  10,  10,  10}},  // relaxed open
-    {"close",     {180, 180, 180, 180, 180, 180, 180, 180}},  // tight fist, thumb in
-    {"ok",        {110, 100,   0,   0,   0,   0,  90,  80}},  // index tip on thumb tip
-    {"pinch",     { 90,  60, 170, 170, 170, 170,  90,  60}},  // index and thumb meet
-    {"index",     {  0,   0, 180, 180, 180, 180, 150, 150}},  // pointing
+    {"rock",      pose({{{90,   0}, {90,   0}, {90,   0}, {50,  0}}})},  // fist, thumb over it
+    {"scissors",  pose({{{ 0,  12}, { 0, -12}, {90,   0}, {60,  0}}})},  // index and middle out
+    {"paper",     pose({{{ 0,  10}, { 0,   0}, { 0, -10}, { 0, 15}}})},  // flat open hand, spread
+    {"thumbs_up", pose({{{90,   0}, {90,   0}, {90,   0}, { 0,  0}}})},
+    {"taunt1",    pose({{{ 0,  10}, {30,   0}, {60, -10}, { 0, 10}}})},  // fanned wave
+    {"taunt2",    pose({{{ 0,   0}, {90,   0}, {90,   0}, { 0, 10}}})},  // index and thumb out
+    {"open",      pose({{{10,   0}, {10,   0}, {10,   0}, {10,  0}}})},  // relaxed open
+    {"close",     pose({{{90,   0}, {90,   0}, {90,   0}, {90,  0}}})},  // tight fist, thumb in
+    {"ok",        pose({{{55,   0}, { 0,  -5}, { 0, -12}, {45,  0}}})},  // index tip on thumb tip
+    {"pinch",     pose({{{40,   0}, {85,   0}, {85,   0}, {40,  0}}})},  // index and thumb meet
+    {"index",     pose({{{ 0,   0}, {90,   0}, {90,   0}, {70,  0}}})},  // pointing
 }};
 // clang-format on
 }  // namespace

@@ -1,7 +1,8 @@
 // Eight servos that move toward their targets at a fixed speed.
 //
 // Servo 2f is joint 1 and servo 2f+1 joint 2 of finger f (0 index, 1 middle,
-// 2 ring, 3 thumb). Angles are degrees, 0 (straight) to 180 (fully curled).
+// 2 ring, 3 thumb), which together bend and swing it (differential.h).
+// Angles are degrees, 0 to 180.
 // Time advances only through step(), so a run is reproducible from the steps
 // it was given. Plain C++, not thread-safe.
 #pragma once

@@ -1,7 +1,7 @@
 // Draws the hand from the eight servo angles: a front view (back of the
-// hand, fingers up, curled segments folding down over the palm) and a side
-// view of each finger with its true joint angles. Mirrored for the left hand.
-// GUI thread only.
+// hand, fingers up, curled segments folding down over the palm, a swing
+// turning the finger sideways off its dotted straight line) and a side view
+// of each finger showing its curl. Scales to its size. GUI thread only.
 #pragma once
 
 #include <QWidget>
@@ -18,7 +18,7 @@ class HandView : public QWidget {
   explicit HandView(QWidget* parent = nullptr);
 
   void show_hand(const Angles& angles, Side side);
-  QSize sizeHint() const override { return {560, 460}; }
+  QSize sizeHint() const override { return {600, 330}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

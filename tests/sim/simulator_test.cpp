@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
+#include "sim/differential.h"
 #include "sim/gestures.h"
 #include "test_util.h"
 
@@ -94,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Board, GestureReportsDoneOnceWhenThePoseIsReached) {
   Line line;
   ASSERT_EQ(line.send("AA 01 00 01"), "BB 01 00 01");
-  // 90 -> 180 at 300 degrees a second takes 300 ms.
+  // 90 -> 0 (and 180) at 300 degrees a second takes 300 ms.
   EXPECT_EQ(line.wait(250ms), "");
   EXPECT_EQ(line.wait(100ms), "BB 01 10 11");
   EXPECT_EQ(line.hand().angles(), as_angles(*gesture_pose(0x01)));
@@ -134,8 +137,8 @@ TEST(Board, StopFreezesTheHandAndCancelsDone) {
   line.wait(100ms);
   ASSERT_EQ(line.send("AA FF 00 FF"), "BB FF 00 FF");
   const Angles frozen = line.hand().angles();
-  EXPECT_GT(frozen[0], 90.0);
-  EXPECT_LT(frozen[0], 180.0);
+  EXPECT_GT(frozen[0], 0.0);  // on its way from 90 to the fist's 0
+  EXPECT_LT(frozen[0], 90.0);
   EXPECT_EQ(line.wait(500ms), "");
   EXPECT_EQ(line.hand().angles(), frozen);
   EXPECT_EQ(line.send("AA 03 00 03"), "BB 03 00 03");  // no longer busy
@@ -203,6 +206,29 @@ TEST(Simulator, SplitResponseArrivesInTwoPiecesAfterTheGap) {
   EXPECT_NE(first, "BB 00 00 00");
   EXPECT_EQ(line.wait(30ms), "");
   EXPECT_EQ(first + " " + line.wait(20ms), "BB 00 00 00");
+}
+
+// The console's bend and swing control and the board agree on the finger.
+TEST(Differential, ServoPairsAndFingerPosesAreTheSame) {
+  struct Case {
+    int joint1, joint2;
+    double curl, swing;
+  };
+  const std::vector<Case> cases = {
+      {90, 90, 0, 0},      // the console's start: straight and centred
+      {0, 180, 90, 0},     // fully curled
+      {180, 180, 0, 90},   // both the same way: all swing
+      {130, 70, -30, 10},  // the console's flex 30 (straighten), swing 100
+      {20, 160, 70, 0},    // its flex -70 (bend), swing 90
+  };
+  for (const Case& c : cases) {
+    const FingerPose pose = finger_pose(c.joint1, c.joint2);
+    EXPECT_EQ(pose.curl, c.curl) << c.joint1 << "/" << c.joint2;
+    EXPECT_EQ(pose.swing, c.swing) << c.joint1 << "/" << c.joint2;
+    const auto servos = servo_angles(static_cast<int>(c.curl), static_cast<int>(c.swing));
+    EXPECT_EQ(servos[0], c.joint1);
+    EXPECT_EQ(servos[1], c.joint2);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#include "sim/hand_layout.h"
+
+#include <QFontMetricsF>
+#include <QtGlobal>
+
+#include "sim/differential.h"
+
+namespace quenvaro::sim {
+
+namespace {
+constexpr std::array<const char*, FINGER_COUNT> FINGER_LABELS = {"食指", "中指", "无名指", "拇指"};
+constexpr double MARGIN = 6;
+constexpr double FRONT_SHARE = 0.44;  // of the width
+}  // namespace
+
+HandLayout hand_layout(const QSizeF& size, const QFontMetricsF& font) {
+  HandLayout out;
+  const double line = font.height();
+  const double front_w = size.width() * FRONT_SHARE;
+  out.title = QRectF(MARGIN, MARGIN, front_w - 2 * MARGIN, line);
+  out.front = QRectF(MARGIN, out.title.bottom() + MARGIN, front_w - 2 * MARGIN,
+                     size.height() - out.title.bottom() - 2 * MARGIN);
+  const double cell_w = (size.width() - front_w) / 2;
+  const double cell_h = size.height() / 2;
+  for (std::size_t f = 0; f < FINGER_COUNT; ++f) {
+    const double left = front_w + static_cast<double>(f % 2) * cell_w;
+    const double top = static_cast<double>(f / 2) * cell_h;
+    out.side_labels[f] = QRectF(left + MARGIN, top + MARGIN, cell_w - 2 * MARGIN, 2 * line);
+    const double below = out.side_labels[f].bottom() + MARGIN;
+    out.sides[f] = QRectF(left + MARGIN, below, cell_w - 2 * MARGIN, top + cell_h - below - MARGIN);
+  }
+  return out;
+}
+
+QString front_title(Side side) {
+  return side == Side::Right ? QStringLiteral("右手 (手背视图)")
+                             : QStringLiteral("左手 (手背视图, 镜像)");
+}
+
+std::array<QString, 2> side_label(std::size_t finger, const Angles& angles) {
+  const double j1 = angles[2 * finger];
+  const double j2 = angles[2 * finger + 1];
+  return {QStringLiteral("%1  弯曲 %2°")
+              .arg(QString::fromUtf8(FINGER_LABELS[finger]))
+              .arg(qRound(finger_pose(j1, j2).curl)),
+          QStringLiteral("关节1 %1°  关节2 %2°").arg(qRound(j1)).arg(qRound(j2))};
+}
+
+}  // namespace quenvaro::sim
