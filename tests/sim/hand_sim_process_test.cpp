@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "link/port_list.h"
+#include "link/serial_worker.h"
 #include "protocol/protocol.h"
 #include "support/run_program.h"
 #include "support/sim_process.h"
@@ -173,6 +174,27 @@ TEST_F(HandSimProcess, HangUpClosesThePortAndSwitchedBackPublishesAFreshOne) {
   fresh.send(quenvaro::build_frame(quenvaro::command_id("nop")));
   EXPECT_EQ(fresh.receive(4), "BB 00 00 00");
   EXPECT_FALSE(fresh.hangs_up(300ms));  // one hang-up, not one per frame
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
+// The console's worker hears the hang-up by itself, once.
+TEST_F(HandSimProcess, WorkerSeesTheHangUpOnce) {
+  HandSim sim(runtime_, {"--hang-up-after", "100"});
+  const std::string published = sim.first_line();
+  quenvaro::SerialWorker worker;
+  worker.connect(published);
+  worker.send(quenvaro::command_id("nop"));
+  std::vector<quenvaro::LinkEvent> lost;
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (auto event = worker.rx_queue.try_pop()) {
+      if (event->kind == quenvaro::LinkEvent::Kind::LOST) lost.push_back(*event);
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_NE(lost[0].message.find(published), std::string::npos) << lost[0].message;
+  worker.disconnect();
   EXPECT_EQ(sim.stop(SIGTERM), 0);
 }
 
