@@ -1,0 +1,47 @@
+#include "link/response_tracker.h"
+
+#include <algorithm>
+
+namespace quenvaro {
+
+namespace {
+constexpr std::uint8_t STATUS_DONE = 0x10;
+}  // namespace
+
+void ResponseTracker::feed(const LinkEvent& event) {
+  switch (event.kind) {
+    case LinkEvent::Kind::TX:
+      // A frame is AA id N ...: the id is its second byte.
+      if (event.bytes.size() > 1) waiting_.push_back({event.bytes[1], event.time, ++written_});
+      return;
+    case LinkEvent::Kind::RX: {
+      if (!response_valid(event.bytes)) return;
+      silent_ = false;
+      if (event.bytes[2] == STATUS_DONE) return;
+      const std::uint8_t id = event.bytes[1];
+      const auto oldest = std::find_if(waiting_.begin(), waiting_.end(),
+                                       [id](const Waiting& w) { return w.id == id; });
+      if (oldest != waiting_.end()) waiting_.erase(oldest);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+std::vector<std::uint8_t> ResponseTracker::newly_overdue(Time now) {
+  std::vector<std::uint8_t> ids;
+  while (!waiting_.empty() && waiting_.front().written + RESPONSE_TIMEOUT <= now) {
+    ids.push_back(waiting_.front().id);
+    if (waiting_.front().number == written_) silent_ = true;
+    waiting_.pop_front();
+  }
+  return ids;
+}
+
+std::optional<ResponseTracker::Time> ResponseTracker::next_deadline() const {
+  if (waiting_.empty()) return std::nullopt;
+  return waiting_.front().written + RESPONSE_TIMEOUT;
+}
+
+}  // namespace quenvaro
