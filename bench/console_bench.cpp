@@ -1,5 +1,6 @@
 // Console figures on the real window (offscreen is fine): the cost of one
-// log line as the log grows, the longest block of the GUI thread while the
+// log line as the log grows (appended, and appended and drawn), the
+// resident memory per line, the longest block of the GUI thread while the
 // poll drains a burst of events, resident memory, and the CPU the console
 // uses while connected to the simulated board and left alone.
 //
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -26,6 +26,7 @@
 #include <string>
 
 #include "console/hand_gui.h"
+#include "console/log_view.h"
 #include "figures.h"
 #include "support/hand_gui_access.h"
 #include "support/sim_process.h"
@@ -65,15 +66,49 @@ double cpu_seconds() {
 
 const QString SAMPLE_LINE = QStringLiteral("发送: AA F0 08 5A 5A 82 5A 5A 5A 5A 5A 20");
 
+quenvaro::console::LogView& log_of(const QWidget& window) {
+  return *window.findChild<quenvaro::console::LogView*>(QStringLiteral("log_text"));
+}
+
+// Fills the log up to `lines` lines, letting the event loop run now and
+// then as it does between drains.
+void fill_log(HandGUI& gui, const QWidget& window, int lines) {
+  for (int i = log_of(window).line_count(); i < lines; ++i) {
+    gui._log(SAMPLE_LINE);
+    if (i % 1000 == 0) QApplication::processEvents();
+  }
+  QApplication::processEvents();
+}
+
 // Per line, over 1000 lines appended once the log holds `lines` lines.
 double log_ms_per_line_at(HandGUI& gui, const QWidget& window, int lines) {
-  for (int i = window.findChild<QPlainTextEdit*>(QStringLiteral("log_text"))->blockCount();
-       i < lines; ++i) {
-    gui._log(SAMPLE_LINE);
-  }
+  fill_log(gui, window, lines);
   constexpr int timed = 1000;
   const auto start = Clock::now();
   for (int i = 0; i < timed; ++i) gui._log(SAMPLE_LINE);
+  const double ms = ms_since(start) / timed;
+  QApplication::processEvents();
+  return ms;
+}
+
+// A line appended and drawn: the view lays out (and wraps) what it shows.
+double log_ms_per_line_shown(HandGUI& gui, const QWidget& window) {
+  constexpr int timed = 200;
+  const auto start = Clock::now();
+  for (int i = 0; i < timed; ++i) {
+    gui._log(SAMPLE_LINE);
+    log_of(window).viewport()->repaint();
+  }
+  return ms_since(start) / timed;
+}
+
+// Laying out (and wrapping) the lines the log shows, as every repaint and
+// every mouse event over it does.
+double log_layout_of_shown_lines_ms(const QWidget& window) {
+  const quenvaro::console::LogView& log = log_of(window);
+  constexpr int timed = 200;
+  const auto start = Clock::now();
+  for (int i = 0; i < timed; ++i) (void)log.position_at(QPoint(0, 0));
   return ms_since(start) / timed;
 }
 
@@ -98,11 +133,17 @@ int run_once() {
   QApplication::processEvents();
   std::printf("rss_after_start %f\n", resident_mb());
   std::printf("poll_drain_1000_events_block %f\n", drain_1000_events_ms(gui));
+  const double rss_before_log = resident_mb();
+  const int lines_before = log_of(window).line_count();
   std::printf("log_per_line_at_1k %f\n", log_ms_per_line_at(gui, window, 1'000));
   std::printf("log_per_line_at_10k %f\n", log_ms_per_line_at(gui, window, 10'000));
   std::printf("log_per_line_at_100k %f\n", log_ms_per_line_at(gui, window, 100'000));
-  QApplication::processEvents();
-  std::printf("rss_after_100k_log_lines %f\n", resident_mb());
+  std::printf("log_per_line_shown_at_100k %f\n", log_ms_per_line_shown(gui, window));
+  std::printf("log_layout_of_shown_lines %f\n", log_layout_of_shown_lines_ms(window));
+  const double rss = resident_mb();
+  std::printf("rss_after_100k_log_lines %f\n", rss);
+  std::printf("rss_per_log_line_at_100k %f\n",
+              (rss - rss_before_log) * 1024.0 / (log_of(window).line_count() - lines_before));
   return 0;
 }
 
@@ -180,7 +221,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : run_child({"--once"})) figures[name].push_back(value);
   }
   for (const auto& [name, values] : figures) {
-    print_figure(name, values, name.starts_with("rss") ? "MiB" : "ms");
+    const char* unit = name.starts_with("rss_per") ? "KiB" : name.starts_with("rss") ? "MiB" : "ms";
+    print_figure(name, values, unit);
   }
   return 0;
 }

@@ -32,11 +32,13 @@ class QComboBox;
 class QLabel;
 class QLayout;
 class QObject;
-class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QTimer;
 class QWidget;
+namespace quenvaro::console {
+class LogView;
+}
 
 class HandGUI {
  public:
@@ -116,7 +118,7 @@ class HandGUI {
   QComboBox* port_cb = nullptr;
   QPushButton* connect_btn = nullptr;
   QLabel* status_label = nullptr;
-  QPlainTextEdit* log_text = nullptr;
+  quenvaro::console::LogView* log_text = nullptr;
   std::array<QLabel*, quenvaro::console::SERVO_COUNT> _slider_labels{};
   std::array<QSlider*, quenvaro::console::SERVO_COUNT> _servo_sliders{};
   std::array<QLabel*, quenvaro::console::FINGER_COUNT> _diff_flex_labels{};

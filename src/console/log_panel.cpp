@@ -3,12 +3,11 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTime>
 
 #include "console/hand_gui.h"
 #include "console/log_format.h"
+#include "console/log_view.h"
 
 namespace {
 
@@ -29,21 +28,6 @@ QFont log_font() {
   return font;
 }
 
-int text_height(const QPlainTextEdit* text, int lines) {
-  const int frame = 2 * text->frameWidth();
-  const int margins = 2 * static_cast<int>(text->document()->documentMargin());
-  return lines * text->fontMetrics().lineSpacing() + frame + margins;
-}
-
-// A text area that asks for six lines of height rather than the scroll
-// area's generic default.
-class LogView : public QPlainTextEdit {
- public:
-  QSize sizeHint() const override {
-    return {QPlainTextEdit::sizeHint().width(), text_height(this, LOG_LINES)};
-  }
-};
-
 }  // namespace
 
 QWidget* HandGUI::_build_log_panel() {
@@ -51,15 +35,11 @@ QWidget* HandGUI::_build_log_panel() {
   auto* layout = new QHBoxLayout(frame);
   layout->setContentsMargins(4, 4, 4, 4);
 
-  log_text = new LogView;
+  log_text = new quenvaro::console::LogView;
   log_text->setObjectName(QStringLiteral("log_text"));
   log_text->setAccessibleName(QStringLiteral("通信日志"));
-  log_text->setReadOnly(true);
-  // Nobody can undo a log line; the history would only grow with the log.
-  log_text->document()->setUndoRedoEnabled(false);
   log_text->setFont(log_font());
-  log_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-  log_text->setMinimumHeight(text_height(log_text, LOG_MIN_LINES));
+  log_text->set_visible_lines(LOG_LINES, LOG_MIN_LINES);
   layout->addWidget(log_text);
   return frame;
 }
@@ -72,8 +52,5 @@ void HandGUI::_log_lines(const QStringList& messages) {
   QStringList lines;
   lines.reserve(messages.size());
   for (const QString& message : messages) lines << quenvaro::console::log_line(now, message);
-  // Read-only keeps the operator out; appending from code is still allowed.
-  log_text->appendPlainText(lines.join(QLatin1Char('\n')));
-  QScrollBar* bar = log_text->verticalScrollBar();
-  bar->setValue(bar->maximum());
+  log_text->append_lines(lines);
 }

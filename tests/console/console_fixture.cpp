@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -13,6 +12,8 @@
 #include <QTest>
 
 #include <sstream>
+
+#include "console/log_view.h"
 
 namespace console_test {
 
@@ -38,25 +39,20 @@ bool Console::connect_board() {
 namespace {
 
 // The log widget: the one place tests reach into the log.
-const QPlainTextEdit& log_view(const QWidget& root) {
-  return *root.findChild<QPlainTextEdit*>(QStringLiteral("log_text"));
+const quenvaro::console::LogView& log_view(const QWidget& root) {
+  return *root.findChild<quenvaro::console::LogView*>(QStringLiteral("log_text"));
 }
 
 }  // namespace
 
 QStringList Console::messages() const {
   static const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
-  const QString text = log_view(root).toPlainText();
-  if (text.isEmpty()) return {};
-  QStringList lines = text.split(QLatin1Char('\n'));
+  QStringList lines = log_view(root).lines();
   for (QString& line : lines) line.remove(stamp);
   return lines;
 }
 
-int Console::line_count() const {
-  const QPlainTextEdit& log = log_view(root);
-  return log.document()->isEmpty() ? 0 : log.blockCount();
-}
+int Console::line_count() const { return log_view(root).line_count(); }
 
 QSlider* Console::servo_slider(std::size_t servo) const {
   return find<QSlider>(QStringLiteral("servo_slider_%1").arg(servo));

@@ -1,0 +1,118 @@
+// The log's view: a read-only text area over a LogStore that lays out only
+// the lines it shows, wrapped at its width, so appending costs the same at
+// the millionth line as at the first. Selectable with the mouse (a double
+// click takes a line), Ctrl+A and Ctrl+C copy; screen readers read its text
+// through log_accessible.h.
+//
+// Scrolling is by lines: the scroll bar's value is the line shown at the
+// bottom of the view, its maximum the last line, so following the end
+// needs no layout of the lines above it. GUI thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <QStringList>
+
+#include "console/log_store.h"
+
+class QTextLayout;
+
+namespace quenvaro::console {
+
+class LogView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  // A place in the text: a line and a column in its UTF-16 text.
+  struct Position {
+    int line = 0;
+    int column = 0;
+    friend bool operator==(const Position& a, const Position& b) {
+      return a.line == b.line && a.column == b.column;
+    }
+    friend bool operator<(const Position& a, const Position& b) {
+      return a.line != b.line ? a.line < b.line : a.column < b.column;
+    }
+  };
+
+  explicit LogView(QWidget* parent = nullptr);
+  ~LogView() override;
+  LogView(const LogView&) = delete;
+  LogView& operator=(const LogView&) = delete;
+
+  // Appends the lines (one line per entry; a '\n' inside one starts another)
+  // and scrolls to the end. One repaint follows, however many lines came.
+  void append_lines(const QStringList& lines);
+
+  int line_count() const { return static_cast<int>(_store.size()); }
+  QString line(int index) const;
+  QStringList lines() const;
+  QString text() const;  // every line, joined by '\n'
+  int character_count() const { return _characters; }
+
+  // The selection runs from the anchor to the cursor, either way round.
+  void select(Position anchor, Position cursor);
+  void select_all();
+  Position selection_start() const { return std::min(_anchor, _cursor); }
+  Position selection_end() const { return std::max(_anchor, _cursor); }
+  Position cursor() const { return _cursor; }
+  QString selected_text() const;
+  void copy() const;  // the selection to the clipboard, if there is one
+
+  // Offsets into text() and back, for screen readers.
+  int offset_of(Position position) const;
+  Position position_of(int offset) const;
+  // The position under a point of the viewport, nearest line if outside.
+  Position position_at(QPoint point) const;
+  // Where a character is drawn in the viewport; empty if not shown.
+  QRect character_rect(Position position) const;
+  void scroll_to(int line);
+
+  // The height the view asks for, and at least keeps, in lines of its font.
+  void set_visible_lines(int preferred, int minimum);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  static constexpr int MARGIN = 4;  // around the text, as a text document has
+
+  // A line laid out where it is drawn; top in viewport coordinates.
+  struct Placed {
+    int line;
+    int top;
+    std::unique_ptr<QTextLayout> layout;
+  };
+
+  std::unique_ptr<QTextLayout> _layout(int line) const;
+  std::vector<Placed> _placed() const;  // the lines shown, top to bottom
+  int _height_for_lines(int lines) const;
+  int _head_line();  // first line that fills the view from the top, or -1
+  void _update_range();
+  void _invalidate_head();
+
+  LogStore _store;
+  int _characters = 0;  // of text(), so screen readers learn where lines go
+  Position _anchor;
+  Position _cursor;
+  int _preferred_lines = 6;
+  // Laid out from the top, the first lines fill the view up to this one:
+  // the least bottom line. -1 while they do not fill it (then they are
+  // drawn from the top); unknown after a resize.
+  int _head = -1;
+  bool _head_known = false;
+};
+
+}  // namespace quenvaro::console
