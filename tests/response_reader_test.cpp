@@ -37,7 +37,8 @@ TEST_P(ReadStep, DeliversExactlyTheCompleteResponses) {
   const Clock clock = [&port] { return port.now(); };
   for (const Step& step : GetParam().steps) {
     port.advance_to(step.at);
-    EXPECT_EQ(read_responses(port, clock), step.delivered) << "step at " << step.at.count() << " ms";
+    EXPECT_EQ(read_responses(port, clock), step.delivered)
+        << "step at " << step.at.count() << " ms";
   }
   EXPECT_TRUE(port.exhausted()) << "every byte was taken";
 }
@@ -49,29 +50,36 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ReadStep,
     ::testing::Values(
         ReadCase{"nothing_waiting", {{50ms, A}}, {{0ms, {}}, {50ms, {A}}}},
-        ReadCase{"noise_ahead_dropped_in_one_step", {{0ms, {0x00, 0x7F, 0xBB, 0x02, 0x00, 0x02}}},
+        ReadCase{"noise_ahead_dropped_in_one_step",
+                 {{0ms, {0x00, 0x7F, 0xBB, 0x02, 0x00, 0x02}}},
                  {{0ms, {A}}}},
         ReadCase{"16_kb_of_noise_then_a_response", {{0ms, noise_then(16384, A)}}, {{0ms, {A}}}},
         ReadCase{"noise_only", {{0ms, {0x01, 0x02, 0xAA}}}, {{0ms, {}}}},
-        ReadCase{"back_to_back_in_one_step", {{0ms, {0xBB, 0x02, 0x00, 0x02, 0xBB, 0x01, 0x10, 0x11}}},
+        ReadCase{"back_to_back_in_one_step",
+                 {{0ms, {0xBB, 0x02, 0x00, 0x02, 0xBB, 0x01, 0x10, 0x11}}},
                  {{0ms, {A, B}}}},
-        ReadCase{"in_pieces_within_100_ms", {{0ms, {0xBB}}, {50ms, {0x02, 0x00, 0x02}}},
-                 {{0ms, {A}}}},
-        ReadCase{"last_byte_just_in_time", {{0ms, {0xBB, 0x02, 0x00}}, {99ms, {0x02}}}, {{0ms, {A}}}},
+        ReadCase{
+            "in_pieces_within_100_ms", {{0ms, {0xBB}}, {50ms, {0x02, 0x00, 0x02}}}, {{0ms, {A}}}},
+        ReadCase{
+            "last_byte_just_in_time", {{0ms, {0xBB, 0x02, 0x00}}, {99ms, {0x02}}}, {{0ms, {A}}}},
         // The header and its two bytes are dropped; a later 0xBB starts afresh.
         ReadCase{"incomplete_then_whole",
                  {{0ms, {0xBB, 0x01, 0x00}}, {250ms, {0xBB, 0x01, 0x10, 0x11}}},
                  {{0ms, {}}, {250ms, {B}}}},
         // Late bytes of a dropped frame are stray bytes of the next step.
-        ReadCase{"rest_too_late", {{0ms, {0xBB, 0x02}}, {150ms, {0x00, 0x02, 0xBB, 0x01, 0x10, 0x11}}},
+        ReadCase{"rest_too_late",
+                 {{0ms, {0xBB, 0x02}}, {150ms, {0x00, 0x02, 0xBB, 0x01, 0x10, 0x11}}},
                  {{0ms, {}}, {150ms, {B}}}},
         // Three bytes behind a header are taken as they come, even a header.
-        ReadCase{"header_inside_a_short_frame", {{0ms, {0xBB, 0x01, 0xBB, 0x01, 0x10, 0x11}}},
+        ReadCase{"header_inside_a_short_frame",
+                 {{0ms, {0xBB, 0x01, 0xBB, 0x01, 0x10, 0x11}}},
                  {{0ms, {{0xBB, 0x01, 0xBB, 0x01}}}}},
-        ReadCase{"bad_checksum_still_delivered", {{0ms, {0xBB, 0x01, 0x00, 0x02}}},
+        ReadCase{"bad_checksum_still_delivered",
+                 {{0ms, {0xBB, 0x01, 0x00, 0x02}}},
                  {{0ms, {{0xBB, 0x01, 0x00, 0x02}}}}},
         // What comes while a step completes a frame waits for the next step.
-        ReadCase{"more_behind_a_completed_tail", {{0ms, {0xBB, 0x02}}, {30ms, {0x00, 0x02, 0xBB, 0x01, 0x10, 0x11}}},
+        ReadCase{"more_behind_a_completed_tail",
+                 {{0ms, {0xBB, 0x02}}, {30ms, {0x00, 0x02, 0xBB, 0x01, 0x10, 0x11}}},
                  {{0ms, {A}}, {30ms, {B}}}}),
     [](const auto& test) { return std::string(test.param.name); });
 

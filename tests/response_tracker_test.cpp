@@ -65,11 +65,11 @@ const Bytes BAD_01{0xBB, 0x01, 0x00, 0x02};
 INSTANTIATE_TEST_SUITE_P(
     Rules, Tracker,
     ::testing::Values(
-        TrackerCase{"answered_in_time", {tx(0, 0x01), ask(10, {}, false, 500), rx(100, OK_01),
-                                         ask(600, {}, false)}},
-        TrackerCase{"overdue_at_500_ms_and_reported_once",
-                    {tx(0, 0x01), ask(499, {}, false, 500), ask(500, {0x01}, true),
-                     ask(900, {}, true)}},
+        TrackerCase{"answered_in_time",
+                    {tx(0, 0x01), ask(10, {}, false, 500), rx(100, OK_01), ask(600, {}, false)}},
+        TrackerCase{
+            "overdue_at_500_ms_and_reported_once",
+            {tx(0, 0x01), ask(499, {}, false, 500), ask(500, {0x01}, true), ask(900, {}, true)}},
         TrackerCase{"several_in_one_question",
                     {tx(0, 0x03), tx(10, 0x03), tx(20, 0x04), ask(600, {0x03, 0x03, 0x04}, true)}},
         TrackerCase{"oldest_waiting_with_the_id_is_answered",
@@ -77,14 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
                      ask(40, {}, false, 510), ask(520, {0x01, 0x0C}, true)}},
         TrackerCase{"done_answers_nothing", {tx(0, 0x01), rx(10, DONE_01), ask(500, {0x01}, true)}},
         // Nor is it kept for the next command with that id.
-        TrackerCase{"second_response_answers_nothing",
-                    {tx(0, 0x01), rx(10, OK_01), rx(20, OK_01), tx(30, 0x01),
-                     ask(530, {0x01}, true)}},
+        TrackerCase{
+            "second_response_answers_nothing",
+            {tx(0, 0x01), rx(10, OK_01), rx(20, OK_01), tx(30, 0x01), ask(530, {0x01}, true)}},
         TrackerCase{"two_waiting_two_answers",
                     {tx(0, 0x01), tx(5, 0x01), rx(10, OK_01), rx(20, OK_01), ask(600, {}, false)}},
         TrackerCase{"failed_check_answers_nothing",
                     {tx(0, 0x01), rx(10, BAD_01), ask(500, {0x01}, true)}},
-        TrackerCase{"wrong_id_answers_nothing", {tx(0, 0x01), rx(10, OK_02), ask(500, {0x01}, true)}},
+        TrackerCase{"wrong_id_answers_nothing",
+                    {tx(0, 0x01), rx(10, OK_02), ask(500, {0x01}, true)}},
         // Silent until a valid response, even while a newer command is in time.
         TrackerCase{"silent_until_the_next_valid_response",
                     {tx(0, 0x01), ask(500, {0x01}, true), tx(600, 0x02), ask(700, {}, true, 1100),
