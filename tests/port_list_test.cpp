@@ -18,9 +18,10 @@ TEST(PortList, NaturalOrder) {
   std::vector<std::string> names = {"/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB1",
                                     "/dev/ttyS10",   "/dev/ttyS9",   "/dev/ttyUSB02"};
   std::sort(names.begin(), names.end(), natural_less);
+  // A leading zero sorts as a fraction, as `ls -v` has it.
   EXPECT_EQ(names,
-            (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS9", "/dev/ttyS10", "/dev/ttyUSB1",
-                                      "/dev/ttyUSB02", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
+            (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS9", "/dev/ttyS10", "/dev/ttyUSB02",
+                                      "/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
 }
 
 using testing::TempDir;
@@ -47,19 +48,20 @@ TEST(PortList, SysfsListsRealDevicesOnly) {
   EXPECT_TRUE(list_sysfs_ports(sys.path() / "absent").empty());
 }
 
-TEST(PortList, PublishedPortsAreLivePseudoTerminalsInAPrivateDirectory) {
+TEST(PortList, PublishedPortsAreBoardsInAPrivateDirectory) {
   TempDir dir;
   ::chmod(dir.path().c_str(), 0700);
-  testing::PtyPair sim2;
-  testing::PtyPair sim10;
-  fs::create_symlink(sim10.slave_path(), dir.path() / "hand-sim-10");
-  fs::create_symlink(sim2.slave_path(), dir.path() / "hand-sim-2");
-  fs::create_symlink("/dev/null", dir.path() / "not-a-pty");
-  fs::create_symlink("/dev/pts/999999", dir.path() / "stale");
+  testing::PtyPair rig2;  // boards this process plays, named for its pid
+  testing::PtyPair rig10;
+  const std::string pid = std::to_string(::getpid());
+  fs::create_symlink(rig10.slave_path(), dir.path() / ("rig10-" + pid));
+  fs::create_symlink(rig2.slave_path(), dir.path() / ("rig2-" + pid));
+  fs::create_symlink("/dev/null", dir.path() / ("not-a-pty-" + pid));
+  fs::create_symlink("/dev/pts/999999", dir.path() / ("stale-" + pid));
   std::ofstream(dir.path() / "plain-file") << "x";
 
-  const std::vector<std::string> expected = {(dir.path() / "hand-sim-2").string(),
-                                             (dir.path() / "hand-sim-10").string()};
+  const std::vector<std::string> expected = {(dir.path() / ("rig2-" + pid)).string(),
+                                             (dir.path() / ("rig10-" + pid)).string()};
   EXPECT_EQ(list_published_ports(dir.path()), expected);
 
   ::chmod(dir.path().c_str(), 0777);  // anyone could plant a link: ignore it all
@@ -82,19 +84,6 @@ TEST(PortList, SerialNamedLinksToCharacterDevicesAreListed) {
   const auto at = [&dev](const char* name) { return (dev.path() / name).string(); };
   EXPECT_EQ(list_serial_links(dev.path()),
             (std::vector<std::string>{at("ttyACM0"), at("ttyUSB2"), at("ttyUSB10")}));
-}
-
-TEST(PortList, PublishedDirectoryFollowsTheRuntimeDirectory) {
-  // Changing the environment is the point here, and no other thread runs.
-  // NOLINTBEGIN(concurrency-mt-unsafe)
-  const char* old = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = old ? old : "";
-  ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-  EXPECT_EQ(published_ports_dir(), fs::path("/run/user/4242/quenvaro-ports"));
-  ::unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(published_ports_dir(), fs::path("/tmp/quenvaro-ports-" + std::to_string(::geteuid())));
-  if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  // NOLINTEND(concurrency-mt-unsafe)
 }
 
 }  // namespace

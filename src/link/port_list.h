@@ -9,7 +9,7 @@ namespace quenvaro {
 
 // Real serial devices (from /sys/class/tty), then serial-named links in /dev
 // (see list_serial_links), then ports published by the simulated hand (see
-// published_ports_dir), each group in natural order.
+// ports::ports_dir), each group in natural order.
 std::vector<std::string> list_ports();
 
 // Serial devices found under a sysfs tty class directory, as "/dev/<name>":
@@ -23,16 +23,15 @@ std::vector<std::string> list_sysfs_ports(const std::filesystem::path& sys_class
 // name. Only root can make them there. As "<dev_dir>/<name>", natural order.
 std::vector<std::string> list_serial_links(const std::filesystem::path& dev_dir);
 
-// The per-user directory where simulated boards publish their ports:
-// $XDG_RUNTIME_DIR/quenvaro-ports, else /tmp/quenvaro-ports-<uid>.
-std::filesystem::path published_ports_dir();
-
-// Links in dir that point to a live pseudo-terminal (/dev/pts/N, a character
-// device), by the link's path. The directory is ignored unless it belongs to
-// this user and is writable by nobody else.
+// The simulated boards published in dir (see ports::board_terminal: a live
+// process of this user holding the master of the linked pseudo-terminal),
+// by the link's path, in natural order. The directory is ignored unless it
+// belongs to this user and is writable by nobody else.
 std::vector<std::string> list_published_ports(const std::filesystem::path& dir);
 
-// "ttyUSB2" before "ttyUSB10": digit runs compare by value.
+// "ttyUSB2" before "ttyUSB10": digit runs compare by value (strverscmp, as
+// `ls -v` sorts; a run with leading zeros sorts as a fraction, before the
+// others).
 bool natural_less(const std::string& a, const std::string& b);
 
 }  // namespace quenvaro

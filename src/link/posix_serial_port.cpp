@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "link/permission_hint.h"
+#include "ports/board_check.h"
 
 namespace quenvaro {
 
@@ -63,6 +65,31 @@ int take_and_configure(int fd, int baud) {
   return 0;
 }
 
+SerialError not_a_board(const std::string& name) {
+  return {LinkErrc::not_a_board, name, "不是本用户的模拟控制板"};
+}
+
+// A published port opens only as the board it was found to be: the device
+// the link led to (never the link again, which may have been swapped since),
+// checked once more on the open descriptor before any setting is changed.
+int open_device(const std::string& name) {
+  constexpr int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  if (!ports::is_published(name)) {
+    const int fd = ::open(name.c_str(), flags);
+    if (fd < 0) throw open_failure(name, errno);
+    return fd;
+  }
+  const std::optional<ports::BoardTerminal> board = ports::board_terminal(name);
+  if (!board) throw not_a_board(name);
+  const int fd = ::open(board->device.c_str(), flags);
+  if (fd < 0) throw open_failure(name, errno);
+  if (!ports::is_board_terminal(fd, *board)) {
+    ::close(fd);  // untouched
+    throw not_a_board(name);
+  }
+  return fd;
+}
+
 }  // namespace
 
 SerialError open_failure(const std::string& name, int err) {
@@ -74,8 +101,7 @@ SerialError open_failure(const std::string& name, int err) {
 
 PosixSerialPort::PosixSerialPort(std::string name, const PortSettings& settings)
     : name_(std::move(name)), settings_(settings) {
-  const int fd = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw open_failure(name_, errno);
+  const int fd = open_device(name_);
   if (const int err = take_and_configure(fd, settings_.baud); err != 0) {
     ::close(fd);  // releases the flock, if it was taken
     throw open_failure(name_, err);

@@ -7,15 +7,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
-
-#include "link/error_text.h"
+#include <system_error>
 
 namespace quenvaro::sim {
 
 namespace {
 [[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + error_text(errno));
+  throw std::system_error(errno, std::generic_category(), what);
 }
 
 void make_raw(int fd) {

@@ -1,12 +1,9 @@
 #include "sim/sim_host.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <stdexcept>
+#include <system_error>
 
-#include "link/error_text.h"
-#include "link/port_list.h"
+#include "ports/ports_dir.h"
 
 namespace quenvaro::sim {
 
@@ -33,7 +30,7 @@ std::FILE* open_record(const std::string& path) {
   if (path.empty()) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "a");
   if (file == nullptr) {
-    throw std::runtime_error("cannot open the record file " + path + ": " + error_text(errno));
+    throw std::system_error(errno, std::generic_category(), "cannot open the record file " + path);
   }
   return file;
 }
@@ -51,6 +48,7 @@ SimHost::SimHost(const SimOptions& options)
       silent_(options.silent),
       hang_up_after_(options.hang_up_after) {
   open_line();
+  ports::remove_dead_links(ports::ports_dir());  // of boards killed before they could clean up
   record_ = open_record(options.record);
   record_sent_ = open_record(options.record_sent);
   sim_.set_faults(options.faults);
@@ -69,8 +67,7 @@ SimHost::~SimHost() {
 
 void SimHost::open_line() {
   pty_.emplace();
-  published_.emplace(published_ports_dir(), "hand-sim-" + std::to_string(::getpid()),
-                     pty_->slave_path());
+  published_.emplace(ports::ports_dir(), "hand-sim", pty_->slave_path());
 }
 
 void SimHost::set_hung_up(bool on) {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "ports/published_port.h"
 #include "sim/options.h"
 #include "sim/pty_master.h"
-#include "sim/published_port.h"
 #include "sim/simulator.h"
 
 namespace quenvaro::sim {
@@ -21,7 +21,8 @@ class SimHost {
  public:
   using TimePoint = Simulator::TimePoint;
 
-  // Opens the pty, publishes it as hand-sim-<pid> and opens the record file.
+  // Opens the pty, publishes it as hand-sim-<pid>, removes the links of dead
+  // boards beside it and opens the record file.
   // Throws std::runtime_error with the reason when any of it fails.
   explicit SimHost(const SimOptions& options);
   ~SimHost();
@@ -62,7 +63,7 @@ class SimHost {
   void open_line();
 
   std::optional<PtyMaster> pty_;
-  std::optional<PublishedPort> published_;
+  std::optional<ports::PublishedPort> published_;
   Simulator sim_;
   std::FILE* record_ = nullptr;
   std::FILE* record_sent_ = nullptr;

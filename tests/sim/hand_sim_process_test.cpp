@@ -17,6 +17,7 @@
 #include "link/port_list.h"
 #include "link/serial_worker.h"
 #include "protocol/protocol.h"
+#include "support/child_process.h"
 #include "support/run_program.h"
 #include "support/sim_process.h"
 
@@ -196,6 +197,30 @@ TEST_F(HandSimProcess, WorkerSeesTheHangUpOnce) {
   EXPECT_NE(lost[0].message.find(published), std::string::npos) << lost[0].message;
   worker.disconnect();
   EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
+TEST_F(HandSimProcess, EndsCleanlyOnEveryStopSignal) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    HandSim sim(runtime_, {});
+    const fs::path published = sim.first_line();
+    ASSERT_TRUE(fs::is_symlink(published)) << sig;
+    EXPECT_EQ(sim.stop(sig), 0) << sig;
+    EXPECT_FALSE(fs::is_symlink(published)) << sig;
+  }
+}
+
+TEST_F(HandSimProcess, RemovesTheLinksOfDeadBoardsWhenItStarts) {
+  const fs::path dir = runtime_ / "quenvaro-ports";
+  fs::create_directory(dir);
+  ::chmod(dir.c_str(), 0700);
+  const fs::path dead = dir / ("hand-sim-" + std::to_string(quenvaro::testing::dead_pid()));
+  const fs::path live = dir / ("rig-" + std::to_string(::getpid()));
+  fs::create_symlink("/dev/pts/0", dead);
+  fs::create_symlink("/dev/pts/0", live);
+  HandSim sim(runtime_, {});
+  ASSERT_NE(sim.first_line(), "");
+  EXPECT_FALSE(fs::is_symlink(dead));
+  EXPECT_TRUE(fs::is_symlink(live)) << "a live publisher's link is its own business";
 }
 
 TEST_F(HandSimProcess, RefusesAPublishDirOthersCanWrite) {
