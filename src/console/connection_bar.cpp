@@ -4,7 +4,6 @@
 #include <thread>
 
 #include <QColor>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -12,6 +11,7 @@
 #include <QSignalBlocker>
 
 #include "console/hand_gui.h"
+#include "console/port_box.h"
 #include "console/widget_helpers.h"
 
 using quenvaro::console::make_button;
@@ -30,12 +30,9 @@ QLayout* HandGUI::_build_connection_bar() {
   bar->addWidget(make_label(QStringLiteral("串口:")));
   bar->addSpacing(4 + 2);
 
-  port_cb = new QComboBox;
+  port_cb = new quenvaro::console::PortBox(16);
   port_cb->setObjectName(QStringLiteral("port_cb"));
   port_cb->setAccessibleName(QStringLiteral("串口"));
-  port_cb->setEditable(false);  // only the listed ports can be chosen
-  port_cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  port_cb->setMinimumContentsLength(16);
   QObject::connect(port_cb, &QComboBox::currentTextChanged, _context,
                    [this](const QString& text) { port_var = text.toStdString(); });
   bar->addWidget(port_cb);
@@ -63,14 +60,11 @@ QLayout* HandGUI::_build_connection_bar() {
 void HandGUI::_refresh_ports() {
   const std::vector<std::string> ports = _list_ports();
   // Refilling must not clear port_var: with no port left, the last name stays.
+  if (!ports.empty()) port_var = ports.front();
+  QStringList names;
+  for (const std::string& port : ports) names << QString::fromStdString(port);
   const QSignalBlocker quiet(port_cb);
-  port_cb->clear();
-  for (const std::string& port : ports) port_cb->addItem(QString::fromStdString(port));
-  if (!ports.empty()) {
-    port_cb->setCurrentIndex(0);
-    port_var = ports.front();
-  }
-  port_cb->setPlaceholderText(QString::fromStdString(port_var));
+  port_cb->set_ports(names, QString::fromStdString(port_var));
 }
 
 void HandGUI::_toggle_connect() {

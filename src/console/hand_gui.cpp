@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "console/port_box.h"
 #include "console/widget_helpers.h"
 
 using quenvaro::console::padded;
@@ -65,6 +66,9 @@ void HandGUI::_bind_keys() {
   QObject::connect(refresh, &QShortcut::activated, _context, [this] { _refresh_ports(); });
   auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), root);
   stop->setContext(Qt::WindowShortcut);
-  QObject::connect(stop, &QShortcut::activated, _context,
-                   [this] { _send(quenvaro::CMD.at("stop")); });
+  QObject::connect(stop, &QShortcut::activated, _context, [this] {
+    // Esc in the open port list means "close the list", nothing more.
+    if (port_cb->list_has_keys()) return;
+    _send(quenvaro::CMD.at("stop"));
+  });
 }

@@ -28,7 +28,6 @@
 #include "link/port_list.h"
 #include "link/serial_worker.h"
 
-class QComboBox;
 class QLabel;
 class QLayout;
 class QObject;
@@ -38,6 +37,10 @@ class QTimer;
 class QWidget;
 namespace quenvaro::console {
 class LogView;
+}
+
+namespace quenvaro::console {
+class PortBox;
 }
 
 class HandGUI {
@@ -115,7 +118,7 @@ class HandGUI {
   std::string port_var;
 
   // Widgets, owned by root.
-  QComboBox* port_cb = nullptr;
+  quenvaro::console::PortBox* port_cb = nullptr;
   QPushButton* connect_btn = nullptr;
   QLabel* status_label = nullptr;
   quenvaro::console::LogView* log_text = nullptr;

@@ -1,5 +1,7 @@
 #include "console_fixture.h"
 
+#include "console/port_box.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -85,8 +87,9 @@ quenvaro::console::JointAngles Console::shown_angles() const {
 }
 
 QString Console::chosen_port() const {
-  const auto* list = find<QComboBox>(QStringLiteral("port_cb"));
-  return list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
+  return dynamic_cast<const quenvaro::console::PortBox&>(
+             *find<QComboBox>(QStringLiteral("port_cb")))
+      .shown_text();
 }
 
 QString Console::status_text() const {

@@ -1,5 +1,7 @@
 // The window, its connection bar, the log and the traffic display, driven
 // through the real widgets with a pseudo-terminal playing the board.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,6 +10,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "console/port_box.h"
 #include "console_fixture.h"
 #include "link/posix_serial_port.h"
 #include "support/hand_gui_access.h"
@@ -204,6 +207,53 @@ class WindowTest : public QObject {
     c.gui._poll_rx();
     QVERIFY(c.messages().contains(QStringLiteral("发送失败: old")));
     QVERIFY(shows_connected(c, c.board.slave_path()));
+  }
+
+  void longPortNamesAreElidedAndListedWhole() {
+    const QString sim = QStringLiteral("/run/user/1000/quenvaro-ports-0/hand-sim-18565");
+    Console c({sim.toStdString(), "/dev/ttyUSB0"});
+    Console short_names({"/dev/ttyUSB0"});
+    for (QWidget* root : {&c.root, &short_names.root}) {
+      root->show();
+      QVERIFY(QTest::qWaitForWindowExposed(root));
+    }
+    auto* box = dynamic_cast<quenvaro::console::PortBox*>(port_list(c));
+    QVERIFY(box);
+    QCOMPARE(box->width(), port_list(short_names)->width());  // the names do not widen it
+    QCOMPARE(box->shown_text(), QStringLiteral("…/hand-sim-18565"));
+    QCOMPARE(box->toolTip(), sim);
+    QCOMPARE(box->itemText(0), sim);
+    QCOMPARE(box->itemData(0, Qt::ToolTipRole).toString(), sim);
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    QVERIFY(box->view()->width() >= box->view()->fontMetrics().horizontalAdvance(sim));
+    box->hidePopup();
+
+    box->setCurrentIndex(1);
+    QCOMPARE(box->shown_text(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(box->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+  }
+
+  void escapeInAnOpenPortListOnlyClosesIt() {
+    Console c;
+    QVERIFY(c.show_active());
+    QVERIFY(c.connect_board());
+    QComboBox* box = port_list(c);
+    box->setFocus();
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!box->view()->isVisible());
+    // The next frame is the operator's next command, not a stop.
+    c.gui._gesture("rock");
+    QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
+    // The offscreen platform leaves the closed list active; a desktop gives
+    // the window back.
+    c.root.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &c.root);
+    QTest::qWait(50);                      // an operator's next key comes later
+    QTest::keyClick(box, Qt::Key_Escape);  // with the list closed, Esc stops
+    QCOMPARE(c.read_frame(), hex("AA FF 00 FF"));
   }
 
   void keysWorkWhereverTheFocusIs_data() {
