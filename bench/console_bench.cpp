@@ -2,10 +2,13 @@
 // log line as the log grows (appended, and appended and drawn), the
 // resident memory per line, the longest block of the GUI thread while the
 // poll drains a burst of events, resident memory, and the CPU the console
-// uses while connected to the simulated board and left alone.
+// uses (and how often its threads wake) while connected to the simulated
+// board and left alone; response on the wire to its log line beside the
+// machine's floor for that path.
 //
 // Usage: console_bench [runs]        every figure, each run in a fresh process
 //        console_bench --idle SECONDS  one idle measurement (needs hand_sim)
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +31,7 @@
 #include "console/hand_gui.h"
 #include "console/log_view.h"
 #include "figures.h"
+#include "response_latency.h"
 #include "support/hand_gui_access.h"
 #include "support/sim_process.h"
 
@@ -147,6 +151,40 @@ int run_once() {
   return 0;
 }
 
+// Voluntary context switches of every thread of this process: each is one
+// sleep, so one wake-up.
+double wakeups() {
+  double total = 0;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return 0;
+  while (const dirent* task = ::readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    std::ifstream status(std::string("/proc/self/task/") + task->d_name + "/status");
+    std::string key;
+    while (status >> key) {
+      if (key == "voluntary_ctxt_switches:") {
+        double count = 0;
+        status >> count;
+        total += count;
+      }
+      status.ignore(4096, '\n');
+    }
+  }
+  ::closedir(tasks);
+  return total;
+}
+
+int run_response() {
+  const auto log = response_to_log_ms(200);
+  const auto floor = response_floor_ms(200);
+  if (log.empty() || floor.empty()) return 1;
+  std::printf("response_to_log_p50 %f\n", percentile(log, 0.5));
+  std::printf("response_to_log_p99 %f\n", percentile(log, 0.99));
+  std::printf("response_floor_p50 %f\n", percentile(floor, 0.5));
+  std::printf("response_floor_p99 %f\n", percentile(floor, 0.99));
+  return 0;
+}
+
 // Connected to a headless board, nobody touching anything.
 int run_idle(int seconds) {
   testing::TempDir runtime;
@@ -166,9 +204,12 @@ int run_idle(int seconds) {
   };
   run_loop_for(1000);  // the NOP and its answer
   const double cpu_before = cpu_seconds();
+  const double wakeups_before = wakeups();
   const auto start = Clock::now();
   run_loop_for(seconds * 1000);
   const double wall = ms_since(start) / 1000.0;
+  // Less the one wake-up that ends the measurement.
+  std::printf("idle_wakeups_per_s %f\n", (wakeups() - wakeups_before - 1) / wall);
   std::printf("idle_cpu_connected %f\n", 100.0 * (cpu_seconds() - cpu_before) / wall);
   return 0;
 }
@@ -211,14 +252,17 @@ std::map<std::string, double> run_child(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   using namespace quenvaro::bench;
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "--once" || mode == "--idle") {
+  if (mode == "--once" || mode == "--response" || mode == "--idle") {
     QApplication app(argc, argv);
-    return mode == "--once" ? run_once() : run_idle(argc > 2 ? std::atoi(argv[2]) : 60);
+    if (mode == "--once") return run_once();
+    if (mode == "--response") return run_response();
+    return run_idle(argc > 2 ? std::atoi(argv[2]) : 60);
   }
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   std::map<std::string, std::vector<double>> figures;
   for (int r = 0; r < runs; ++r) {
     for (const auto& [name, value] : run_child({"--once"})) figures[name].push_back(value);
+    for (const auto& [name, value] : run_child({"--response"})) figures[name].push_back(value);
   }
   for (const auto& [name, values] : figures) {
     const char* unit = name.starts_with("rss_per") ? "KiB" : name.starts_with("rss") ? "MiB" : "ms";
