@@ -99,7 +99,7 @@ void SerialWorker::post(LinkEvent event) {
 // By value: the thread owns a share of the port until it returns (Core Guidelines R.34).
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connection) {
-  auto next_frame = steady_clock::time_point::min();
+  auto next_frame = steady_clock::now();  // the first frame may go at once
   while (running) {
     if (steady_clock::now() >= next_frame && write_step(*port, connection)) {
       next_frame = steady_clock::now() + FRAME_PAUSE;

@@ -28,8 +28,9 @@ PortReadiness Wakeup::wait(int port_fd,
   std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {port_fd, POLLIN, 0}}};
   timespec timeout{};
   if (until) {
-    const auto left = std::max(std::chrono::steady_clock::duration::zero(),
-                               *until - std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    // Compared first: a deadline far in the past must not overflow the difference.
+    const auto left = *until > now ? *until - now : std::chrono::steady_clock::duration::zero();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
     timeout.tv_sec = static_cast<time_t>(seconds.count());
     timeout.tv_nsec = static_cast<long>(
