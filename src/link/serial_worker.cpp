@@ -75,7 +75,7 @@ void SerialWorker::send(std::uint8_t cmd_id, Bytes payload) {
 
 void SerialWorker::send_stop() {
   if (!is_open()) return;
-  tx_queue.replace_all([](std::deque<Command> pending) {
+  tx_queue.replace_all([](const std::deque<Command>& pending) {
     return Command{CMD.at("stop"), {}, unsent(pending)};
   });
 }
