@@ -1,7 +1,8 @@
 // The log's view: a read-only text area over a LogStore that lays out only
 // the lines it shows, wrapped at its width, so appending costs the same at
 // the millionth line as at the first. Selectable with the mouse (a double
-// click takes a line), Ctrl+A and Ctrl+C copy; screen readers read its text
+// click takes a line); Ctrl+A, Ctrl+C and the context menu select and copy,
+// Ctrl+Home and Ctrl+End go to either end; screen readers read its text
 // through log_accessible.h.
 //
 // Scrolling is by lines: the scroll bar's value is the line shown at the
@@ -81,6 +82,7 @@ class LogView : public QAbstractScrollArea {
   void changeEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

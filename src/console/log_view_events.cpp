@@ -2,7 +2,9 @@
 // does with the lines on screen.
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -93,9 +95,23 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     copy();
   } else if (event == QKeySequence::SelectAll) {
     select_all();
+  } else if (event == QKeySequence::MoveToStartOfDocument) {
+    scroll_to(verticalScrollBar()->minimum());
+  } else if (event == QKeySequence::MoveToEndOfDocument) {
+    scroll_to(verticalScrollBar()->maximum());
   } else {
     QAbstractScrollArea::keyPressEvent(event);  // scroll keys; others go on
   }
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copy_action = menu.addAction(QStringLiteral("复制"), this, &LogView::copy);
+  copy_action->setShortcut(QKeySequence::Copy);
+  copy_action->setEnabled(selection_start() != selection_end());
+  menu.addAction(QStringLiteral("全选"), this, &LogView::select_all)
+      ->setShortcut(QKeySequence::SelectAll);
+  menu.exec(event->globalPos());
 }
 
 void LogView::mousePressEvent(QMouseEvent* event) {

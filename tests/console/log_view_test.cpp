@@ -63,8 +63,10 @@ class LogViewTest : public QObject {
     QScrollBar* bar = log.view.verticalScrollBar();
     log.view.append_lines(numbered(100));
     QCOMPARE(bar->value(), bar->maximum());
-    bar->setValue(bar->minimum());  // the operator scrolls up, then a line comes
-    log.view.append_lines({QStringLiteral("newest")});
+    QTest::keyClick(&log.view, Qt::Key_Home, Qt::ControlModifier);  // the operator goes up
+    QCOMPARE(bar->value(), bar->minimum());
+    QVERIFY(bar->minimum() < bar->maximum());
+    log.view.append_lines({QStringLiteral("newest")});  // then a line comes
     QCOMPARE(bar->value(), bar->maximum());
     const QRect last = log.view.character_rect({100, 0});
     QVERIFY(log.view.viewport()->rect().contains(last));
