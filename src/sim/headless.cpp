@@ -43,6 +43,7 @@ int run_headless(const SimOptions& options) {
     pollfd p{host.fd(), POLLIN, 0};  // a hung-up board has fd -1, which poll skips
     const int ready = ::poll(&p, 1, TICK_MS);
     const auto now = std::chrono::steady_clock::now();
+    // One chunk per pass: a flood is answered as it comes, between its chunks.
     if (ready > 0 && (p.revents & POLLIN) != 0) host.pump_input(now);
     const bool was_hung_up = host.hung_up();
     host.tick(now);

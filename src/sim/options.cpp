@@ -82,7 +82,9 @@ the hand and has switches for the faults; it also takes Qt's own options.
   --headless        no window; print the published port path on the first
                     line of stdout and run until Ctrl-C or SIGTERM
   --record FILE     append one line per frame received, in hex ("AA 01 00 01");
-                    bad frames get "  bad-checksum" or "  incomplete" after it
+                    bad frames get "  bad-checksum" or "  incomplete" after it;
+                    bytes that start no frame, and bad frames after three in a
+                    row, only as a count ("skipped 40 bytes, 9 bad frames")
   --record-sent FILE
                     append one line per response put on the line, in hex, as
                     its faults left it (a dropped response has no line)

@@ -59,17 +59,12 @@ PtyMaster::~PtyMaster() {
   ::close(master_);
 }
 
-Bytes PtyMaster::read_available() {
-  Bytes out;
-  std::array<std::uint8_t, 4096> buf{};
+ByteView PtyMaster::read_chunk() {
   for (;;) {
-    const ssize_t n = ::read(master_, buf.data(), buf.size());
-    if (n > 0) {
-      out.insert(out.end(), buf.begin(), buf.begin() + n);
-      continue;
-    }
+    const ssize_t n = ::read(master_, chunk_.data(), chunk_.size());
+    if (n > 0) return ByteView(chunk_).first(static_cast<std::size_t>(n));
     if (n < 0 && errno == EINTR) continue;
-    return out;  // EAGAIN: drained; an error here leaves the line as it is
+    return {};  // EAGAIN: drained; an error here leaves the line as it is
   }
 }
 

@@ -6,6 +6,7 @@
 // the system's reason. Not thread-safe.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "protocol/protocol.h"
@@ -22,16 +23,21 @@ class PtyMaster {
   int fd() const { return master_; }  // non-blocking; poll it for input
   const std::string& slave_path() const { return slave_path_; }
 
-  // Everything waiting to be read; empty when nothing is. Never blocks.
-  Bytes read_available();
+  // At most one chunk of what is waiting to be read, so that a flood is
+  // taken in bounded pieces with answers between them; empty when nothing
+  // is waiting. Valid until the next call. Never blocks.
+  ByteView read_chunk();
   // Writes what the line takes now and returns how many bytes that was
   // (0 when the console's side is full). Never blocks.
   std::size_t write_some(ByteView bytes);
 
  private:
+  static constexpr std::size_t CHUNK = 4096;
+
   int master_ = -1;
   int slave_keepalive_ = -1;
   std::string slave_path_;
+  std::array<std::uint8_t, CHUNK> chunk_{};
 };
 
 }  // namespace quenvaro::sim

@@ -1,8 +1,5 @@
 #include "sim/sim_host.h"
 
-#include <cerrno>
-#include <system_error>
-
 #include "ports/ports_dir.h"
 
 namespace quenvaro::sim {
@@ -11,29 +8,6 @@ namespace {
 // The console's side of a pty holds a few KiB; a board nobody listens to
 // should not grow without bound.
 constexpr std::size_t MAX_UNSENT = std::size_t{64} * 1024;
-
-const char* suffix(ParsedFrame::Kind kind) {
-  switch (kind) {
-    case ParsedFrame::Kind::Good:
-      return "";
-    case ParsedFrame::Kind::BadChecksum:
-      return "  bad-checksum";
-    case ParsedFrame::Kind::Abandoned:
-      return "  incomplete";
-  }
-  return "";
-}
-
-// Appending, so that a test can keep one file over several runs; nothing
-// when no file was asked for.
-std::FILE* open_record(const std::string& path) {
-  if (path.empty()) return nullptr;
-  std::FILE* file = std::fopen(path.c_str(), "a");
-  if (file == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "cannot open the record file " + path);
-  }
-  return file;
-}
 
 void write_line(std::FILE* file, const std::string& line) {
   if (file == nullptr) return;
@@ -44,13 +18,13 @@ void write_line(std::FILE* file, const std::string& line) {
 
 SimHost::SimHost(const SimOptions& options)
     : sim_(options.seed, Simulator::Clock::now()),
+      record_(options.record, sim_.parser()),
       verbose_(options.verbose),
       silent_(options.silent),
       hang_up_after_(options.hang_up_after) {
   open_line();
   ports::remove_dead_links(ports::ports_dir());  // of boards killed before they could clean up
-  record_ = open_record(options.record);
-  record_sent_ = open_record(options.record_sent);
+  record_sent_ = open_record_file(options.record_sent);
   sim_.set_faults(options.faults);
   sim_.on_frame([this](const ParsedFrame& f) { record(f); });
   sim_.on_response([this](const SentResponse& r) {
@@ -61,7 +35,6 @@ SimHost::SimHost(const SimOptions& options)
 }
 
 SimHost::~SimHost() {
-  if (record_ != nullptr) std::fclose(record_);
   if (record_sent_ != nullptr) std::fclose(record_sent_);
 }
 
@@ -83,7 +56,7 @@ void SimHost::set_hung_up(bool on) {
 
 void SimHost::pump_input(TimePoint now) {
   if (!pty_) return;
-  const Bytes in = pty_->read_available();
+  const ByteView in = pty_->read_chunk();
   if (silent_) return;
   sim_.receive(in, now);
   if (hang_up_after_ && sim_.stats().frames_received > 0) {
@@ -116,10 +89,16 @@ void SimHost::flush_output() {
 }
 
 void SimHost::record(const ParsedFrame& frame) {
+  // Kept in a buffer of our own: the frame's bytes are the parser's.
+  last_frame_raw_.assign(frame.raw.begin(), frame.raw.end());
   last_frame_ = frame;
-  const std::string line = hex_bytes(frame.raw) + suffix(frame.kind);
-  write_line(record_, line);
-  if (verbose_) std::fprintf(stderr, "<- %s (%s)\n", line.c_str(), command_name(frame.id).c_str());
+  last_frame_->raw = last_frame_raw_;
+  last_frame_->payload = frame.payload.empty()
+                             ? ByteView()
+                             : ByteView(last_frame_raw_).subspan(3, frame.payload.size());
+  if (record_.add(frame) && verbose_) {
+    std::fprintf(stderr, "<- %s (%s)\n", frame_line(frame).c_str(), command_name(frame.id).c_str());
+  }
 }
 
 void SimHost::record_sent(const SentResponse& sent) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ports/published_port.h"
+#include "sim/frame_record.h"
 #include "sim/options.h"
 #include "sim/pty_master.h"
 #include "sim/simulator.h"
@@ -45,7 +46,8 @@ class SimHost {
   void set_hung_up(bool on);
   bool hung_up() const { return !pty_; }
 
-  // Reads whatever the console has written and answers it.
+  // Reads one chunk of what the console has written and answers it; call
+  // again while the pty stays readable.
   void pump_input(TimePoint now);
   // Moves the hand on and writes the responses that are due.
   void tick(TimePoint now);
@@ -65,14 +67,15 @@ class SimHost {
   std::optional<PtyMaster> pty_;
   std::optional<ports::PublishedPort> published_;
   Simulator sim_;
-  std::FILE* record_ = nullptr;
+  FrameRecord record_;
   std::FILE* record_sent_ = nullptr;
   bool verbose_ = false;
   bool silent_ = false;
   std::optional<std::chrono::milliseconds> hang_up_after_;  // from the first frame
   std::optional<TimePoint> hang_up_at_;
-  Bytes unsent_;  // due but not yet taken by the line
-  std::optional<ParsedFrame> last_frame_;
+  Bytes unsent_;                           // due but not yet taken by the line
+  std::optional<ParsedFrame> last_frame_;  // its bytes are in last_frame_raw_
+  Bytes last_frame_raw_;
   std::optional<SentResponse> last_response_;
 };
 

@@ -11,7 +11,7 @@ void Simulator::receive(ByteView bytes, TimePoint now) {
   advance(now);
   if (bytes.empty()) return;
   last_byte_ = now;
-  handle(parser_.feed(bytes), now);
+  parser_.feed(bytes, [this, now](const ParsedFrame& frame) { handle(frame, now); });
 }
 
 void Simulator::advance(TimePoint now) {
@@ -21,24 +21,22 @@ void Simulator::advance(TimePoint now) {
     if (const auto done = board_.advance(dt)) respond(*done, STATUS_DONE, now);
   }
   if (parser_.has_partial() && now - last_byte_ >= PARTIAL_TIMEOUT) {
-    handle(parser_.abandon_partial(), now);
+    parser_.abandon_partial([this, now](const ParsedFrame& frame) { handle(frame, now); });
   }
 }
 
-void Simulator::handle(const std::vector<ParsedFrame>& frames, TimePoint now) {
-  for (const ParsedFrame& frame : frames) {
-    if (frame_observer_) frame_observer_(frame);
-    if (frame.kind == ParsedFrame::Kind::Abandoned) {
-      ++stats_.bad_frames;  // never complete, so nothing to answer
-      continue;
-    }
-    if (frame.kind == ParsedFrame::Kind::BadChecksum) {
-      ++stats_.bad_frames;
-    } else {
-      ++stats_.frames_received;
-    }
-    respond(frame.id, board_.handle(frame), now);
+void Simulator::handle(const ParsedFrame& frame, TimePoint now) {
+  if (frame_observer_) frame_observer_(frame);
+  if (frame.kind == ParsedFrame::Kind::Abandoned) {
+    ++stats_.bad_frames;  // never complete, so nothing to answer
+    return;
   }
+  if (frame.kind == ParsedFrame::Kind::BadChecksum) {
+    ++stats_.bad_frames;
+  } else {
+    ++stats_.frames_received;
+  }
+  respond(frame.id, board_.handle(frame), now);
 }
 
 void Simulator::respond(std::uint8_t id, std::uint8_t status, TimePoint now) {

@@ -46,7 +46,8 @@ class Simulator {
   void set_faults(const FaultSettings& settings) { faults_ = settings; }
   const FaultSettings& faults() const { return faults_; }
 
-  // Called for every frame the parser reports, before it is answered.
+  // Called for every frame the parser reports, before it is answered; the
+  // frame's bytes are valid only during the call.
   void on_frame(std::function<void(const ParsedFrame&)> observer) {
     frame_observer_ = std::move(observer);
   }
@@ -65,9 +66,10 @@ class Simulator {
   const Board& board() const { return board_; }
   const SimStats& stats() const { return stats_; }
   std::size_t skipped_bytes() const { return parser_.skipped_bytes(); }
+  const FrameParser& parser() const { return parser_; }
 
  private:
-  void handle(const std::vector<ParsedFrame>& frames, TimePoint now);
+  void handle(const ParsedFrame& frame, TimePoint now);
   void respond(std::uint8_t id, std::uint8_t status, TimePoint now);
 
   FrameParser parser_;

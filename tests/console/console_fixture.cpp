@@ -13,8 +13,6 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
-#include <sstream>
-
 #include "console/log_view.h"
 
 namespace console_test {
@@ -112,14 +110,6 @@ bool Console::show_active() {
 
 quenvaro::Bytes direct_frame(const quenvaro::console::JointAngles& angles) {
   return quenvaro::build_frame(0xF0, quenvaro::console::direct_payload(angles));
-}
-
-quenvaro::Bytes hex(const char* text) {
-  std::istringstream in(text);
-  quenvaro::Bytes bytes;
-  unsigned value = 0;
-  while (in >> std::hex >> value) bytes.push_back(static_cast<std::uint8_t>(value));
-  return bytes;
 }
 
 namespace {

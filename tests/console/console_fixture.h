@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "console/hand_gui.h"
+#include "support/hex.h"
 #include "support/pty_pair.h"
 
 class QLabel;
@@ -66,7 +67,7 @@ class Console {
 
 // The frame of `direct` for the eight angles.
 quenvaro::Bytes direct_frame(const quenvaro::console::JointAngles& angles);
-quenvaro::Bytes hex(const char* text);  // "AA 01 00 01"
+using quenvaro::testing::hex;
 
 // Operator drags on a slider, through its mouse events: press on the handle,
 // move by each step in pixels, release. False if the press missed the handle.

@@ -11,6 +11,7 @@ class FuzzInput {
  public:
   FuzzInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   bool empty() const { return pos_ >= size_; }
+  std::size_t remaining() const { return empty() ? 0 : size_ - pos_; }
   std::uint8_t next() { return empty() ? 0 : data_[pos_++]; }
 
  private:

@@ -1,7 +1,8 @@
 // Fuzz target for the read step. The input's first byte picks a mode:
-//   arbitrary  - any bytes in any chunks at any times: every delivered event
-//                is 4 bytes, starts with 0xBB and stands in the stream as a
-//                run of 4 bytes, in stream order;
+//   arbitrary  - any bytes in chunks of any size (up to all of the input) at
+//                any times: every delivered event is 4 bytes, starts with
+//                0xBB and stands in the stream as a run of 4 bytes, in
+//                stream order;
 //   structured - noise without 0xBB and responses whose bytes all arrive
 //                within 100 ms of their header: exactly those responses are
 //                delivered, in order.
@@ -36,7 +37,9 @@ Script arbitrary_script(FuzzInput& in) {
   std::chrono::milliseconds at{0};
   while (!in.empty()) {
     at += std::chrono::milliseconds(in.next());
-    Bytes chunk(in.next() % 16 + 1);
+    // Mostly short pieces; now and then all the rest of the input at once.
+    const std::uint8_t length = in.next();
+    Bytes chunk(length >= 0xF0 ? in.remaining() : length % 16 + 1);
     for (std::uint8_t& b : chunk) b = in.next();
     add(script, at, std::move(chunk));
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,11 +28,25 @@ struct ParseCase {
   std::size_t skipped;
 };
 
+// The frames the parser reports, with their bytes copied out.
+struct Collected {
+  Kind kind;
+  std::size_t offset;
+  Bytes raw;
+};
+
+FrameParser::Sink collect_into(std::vector<Collected>& out) {
+  return [&out](const ParsedFrame& f) {
+    out.push_back({f.kind, f.offset, Bytes(f.raw.begin(), f.raw.end())});
+  };
+}
+
 std::vector<Expected> feed_all(FrameParser& parser, const std::vector<std::string>& chunks) {
+  std::vector<Collected> frames;
+  for (const std::string& chunk : chunks) parser.feed(hex(chunk), collect_into(frames));
   std::vector<Expected> got;
-  for (const std::string& chunk : chunks) {
-    for (const ParsedFrame& f : parser.feed(hex(chunk))) got.push_back({f.kind, hex_bytes(f.raw)});
-  }
+  got.reserve(frames.size());
+  for (const Collected& f : frames) got.push_back({f.kind, hex_bytes(f.raw)});
   return got;
 }
 
@@ -58,6 +73,8 @@ TEST_P(FrameParserCases, FindsEveryFrame) {
 
 const char* const ROCK = "AA 01 00 01";
 const char* const DIRECT_130 = "AA F0 08 5A 5A 82 5A 5A 5A 5A 5A 20";
+// 64 payload bytes, as many as the board takes.
+const std::string LONGEST = hex_bytes(build_frame(0x10, Bytes(MAX_FRAME_PAYLOAD, 0x00)));
 
 INSTANTIATE_TEST_SUITE_P(
     Stream, FrameParserCases,
@@ -87,24 +104,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {"AA 07 04 AA 01 00 01 00"},
                   {{Kind::BadChecksum, "AA 07 04 AA 01 00 01 00"}, {Kind::Good, ROCK}},
                   3},
-        ParseCase{
-            "unknown_id_is_still_a_frame", {"AA 0B 00 0B"}, {{Kind::Good, "AA 0B 00 0B"}}, 0}),
+        ParseCase{"unknown_id_is_still_a_frame", {"AA 0B 00 0B"}, {{Kind::Good, "AA 0B 00 0B"}}, 0},
+        // A length beyond the board's buffer holds nothing up: its header is
+        // noise, and a flood of 0xAA is all noise.
+        ParseCase{"length_beyond_the_buffer", {"AA F0 41", ROCK}, {{Kind::Good, ROCK}}, 3},
+        // The last header of the flood takes the good frame's header as its id.
+        ParseCase{"header_flood",
+                  {"AA AA AA AA AA AA", ROCK},
+                  {{Kind::BadChecksum, "AA AA 01 00 01"}, {Kind::Good, ROCK}},
+                  5},
+        ParseCase{"longest_payload", {LONGEST}, {{Kind::Good, LONGEST}}, 0}),
     testing::CaseName());
 
-TEST(FrameParser, AbandonedFrameGivesBackTheFrameBehindIt) {
+TEST(FrameParser, AbandonedFramesGiveBackTheFrameBehindThem) {
   FrameParser parser;
-  // "AA F0" is noise whose next byte (0xAA) claims 170 payload bytes.
-  EXPECT_TRUE(parser.feed(hex("AA F0 AA 01 00 01")).empty());
+  std::vector<Collected> frames;
+  // "AA F0" and "AA F1" are noise whose next bytes claim 32 payload bytes.
+  parser.feed(hex("AA F0 20 AA F1 20 AA 01 00 01"), collect_into(frames));
+  EXPECT_TRUE(frames.empty());
   EXPECT_TRUE(parser.has_partial());
 
-  const std::vector<ParsedFrame> frames = parser.abandon_partial();
-  ASSERT_EQ(frames.size(), 2u);
+  parser.abandon_partial(collect_into(frames));
+  ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[0].kind, Kind::Abandoned);
-  EXPECT_EQ(hex_bytes(frames[0].raw), "AA F0 AA 01 00 01");
-  EXPECT_EQ(frames[1].kind, Kind::Good);
-  EXPECT_EQ(hex_bytes(frames[1].raw), ROCK);
+  EXPECT_EQ(hex_bytes(frames[0].raw), "AA F0 20 AA F1 20 AA 01 00 01");
+  EXPECT_EQ(frames[1].kind, Kind::Abandoned);
+  EXPECT_EQ(hex_bytes(frames[1].raw), "AA F1 20 AA 01 00 01");
+  EXPECT_EQ(frames[2].kind, Kind::Good);
+  EXPECT_EQ(frames[2].offset, 6u);
+  EXPECT_EQ(hex_bytes(frames[2].raw), ROCK);
   EXPECT_FALSE(parser.has_partial());
-  EXPECT_TRUE(parser.abandon_partial().empty());
 }
 
 // Valid frames with random payloads (0xAA included), each behind random
@@ -130,29 +159,27 @@ TEST(FrameParser, NoValidFrameIsLostBehindGarbage) {
   }
 
   FrameParser parser;
-  std::vector<ParsedFrame> good;
-  auto keep = [&good](const std::vector<ParsedFrame>& frames) {
-    for (const ParsedFrame& f : frames) {
-      if (f.kind == Kind::Good) good.push_back(f);
-    }
-  };
+  std::vector<Collected> frames;
   for (std::size_t at = 0; at < stream.size();) {
     const std::size_t piece = std::min<std::size_t>(1 + below(16), stream.size() - at);
-    keep(parser.feed(ByteView(stream).subspan(at, piece)));
+    parser.feed(ByteView(stream).subspan(at, piece), collect_into(frames));
     at += piece;
   }
-  while (parser.has_partial()) keep(parser.abandon_partial());
+  parser.abandon_partial(collect_into(frames));
+  std::vector<Collected> good;
+  std::copy_if(frames.begin(), frames.end(), std::back_inserter(good),
+               [](const Collected& f) { return f.kind == Kind::Good; });
 
   // Garbage may pass its checksum by chance (1 in 256) and eat into the
   // frames under its length: no parser of this protocol can tell. Every
   // other sent frame must come out as itself.
   auto found = [&good](const Sent& s) {
-    return std::any_of(good.begin(), good.end(), [&s](const ParsedFrame& f) {
+    return std::any_of(good.begin(), good.end(), [&s](const Collected& f) {
       return f.offset == s.offset && f.raw == s.frame;
     });
   };
   auto overlapped_by_chance = [&good](const Sent& s) {
-    return std::any_of(good.begin(), good.end(), [&s](const ParsedFrame& f) {
+    return std::any_of(good.begin(), good.end(), [&s](const Collected& f) {
       return f.offset < s.offset && f.offset + f.raw.size() > s.offset;
     });
   };

@@ -178,8 +178,8 @@ TEST(Simulator, FrameInPiecesIsAnsweredWhenComplete) {
 
 TEST(Simulator, StalledFrameIsGivenUpAndTheFrameBehindItAnswered) {
   Line line;
-  // The stray "AA F0" makes the rock's own header look like a length of 170.
-  EXPECT_EQ(line.send("AA F0 AA 01 00 01"), "");
+  // The stray "AA F0 20" claims 32 payload bytes, the rock among them.
+  EXPECT_EQ(line.send("AA F0 20 AA 01 00 01"), "");
   EXPECT_EQ(line.wait(Simulator::PARTIAL_TIMEOUT + 20ms), "BB 01 00 01");
   EXPECT_EQ(line.sim().stats().bad_frames, 1u);
   EXPECT_EQ(line.sim().stats().frames_received, 1u);

@@ -98,17 +98,6 @@ std::optional<int> SimProcess::wait(std::chrono::milliseconds timeout) {
   return std::nullopt;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "quenvaro-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 std::vector<std::string> read_lines(const fs::path& file) {
   std::vector<std::string> lines;
   std::ifstream in(file);

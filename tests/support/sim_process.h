@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "protocol/protocol.h"
+#include "support/temp_dir.h"  // what these tests run the process in
 
 namespace quenvaro::testing {
 
@@ -38,19 +39,6 @@ class SimProcess {
  private:
   pid_t pid_ = -1;
   int stdout_ = -1;
-};
-
-// A private temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 // The lines of a text file, as far as it has been written.
