@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "link/serial_worker.h"
 #include "support/sim_process.h"
@@ -24,24 +25,31 @@ int soak_commands() {
   return n != nullptr ? std::atoi(n) : 2000;
 }
 
+std::vector<std::uint8_t> gesture_ids() {
+  std::vector<std::uint8_t> ids;
+  for (const CommandInfo& c : CMD) {
+    if (c.kind == CommandKind::Gesture) ids.push_back(c.id);
+  }
+  return ids;
+}
+
 // Commands of every kind the console sends, with valid payloads.
 Command command_for(int i, std::mt19937& rng) {
-  constexpr std::array<const char*, 11> gestures = {"rock",  "scissors", "paper", "thumbs_up",
-                                                    "ok",    "pinch",    "open",  "close",
-                                                    "index", "taunt1",   "taunt2"};
+  static const std::vector<std::uint8_t> gestures = gesture_ids();
   switch (i % 8) {
     case 0:
     case 1:
     case 2:
     case 3: {
-      Bytes angles(8);
-      for (std::uint8_t& a : angles) a = static_cast<std::uint8_t>(rng() % 181);
+      Bytes angles(hand::SERVO_COUNT);
+      for (std::uint8_t& a : angles) a = static_cast<std::uint8_t>(rng() % (hand::ANGLE_MAX + 1));
       return {CMD.at("direct"), angles};
     }
     case 4:
-      return {CMD.at(gestures[static_cast<std::size_t>(i / 8) % gestures.size()]), {}};
+      return {gestures[static_cast<std::size_t>(i / 8) % gestures.size()], {}};
     case 5:
-      return {CMD.at("set_side"), {static_cast<std::uint8_t>(1 + i % 2)}};
+      return {CMD.at("set_side"),
+              {static_cast<std::uint8_t>(i % 2 == 0 ? Side::Right : Side::Left)}};
     case 6:
       return {CMD.at("stop"), {}};
     default:

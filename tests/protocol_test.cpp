@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quenvaro {
 namespace {
 
 struct WorkedFrame {
-  const char* command;
+  std::uint8_t command;
   Bytes payload;
   const char* frame_hex;
   friend void PrintTo(const WorkedFrame& c, std::ostream* os) { *os << c.frame_hex; }
@@ -18,35 +19,58 @@ class WorkedFrames : public ::testing::TestWithParam<WorkedFrame> {};
 
 TEST_P(WorkedFrames, BuildsTheFrameByteForByte) {
   const WorkedFrame& c = GetParam();
-  const Bytes frame = build_frame(CMD.at(c.command), c.payload);
+  const Bytes frame = build_frame(c.command, c.payload);
   EXPECT_EQ(hex_bytes(frame), c.frame_hex);
   EXPECT_EQ(frame.size(), c.payload.size() + 4);
-  EXPECT_EQ(frame.back(), checksum(CMD.at(c.command), c.payload));
+  EXPECT_EQ(frame.back(), checksum(c.command, c.payload));
+  EXPECT_EQ(payload_size(c.command), c.payload.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Protocol, WorkedFrames,
-    ::testing::Values(
-        WorkedFrame{"nop", {}, "AA 00 00 00"}, WorkedFrame{"rock", {}, "AA 01 00 01"},
-        WorkedFrame{"index", {}, "AA 0C 00 0C"}, WorkedFrame{"stop", {}, "AA FF 00 FF"},
-        WorkedFrame{"set_side", {1}, "AA F1 01 01 F1"},
-        WorkedFrame{"set_side", {2}, "AA F1 01 02 F2"},
-        // Eight equal angles cancel out: the checksum is F0 ^ 08.
-        WorkedFrame{"direct", Bytes(8, 90), "AA F0 08 5A 5A 5A 5A 5A 5A 5A 5A F8"},
-        WorkedFrame{
-            "direct", {90, 90, 130, 70, 90, 90, 90, 90}, "AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"},
-        // A payload byte equal to a header is not escaped.
-        WorkedFrame{
-            "direct", {170, 187, 90, 90, 90, 90, 90, 90}, "AA F0 08 AA BB 5A 5A 5A 5A 5A 5A E9"}));
+    ::testing::Values(WorkedFrame{CMD.at("nop"), {}, "AA 00 00 00"},
+                      WorkedFrame{CMD.at("rock"), {}, "AA 01 00 01"},
+                      WorkedFrame{CMD.at("index"), {}, "AA 0C 00 0C"},
+                      WorkedFrame{CMD.at("stop"), {}, "AA FF 00 FF"},
+                      WorkedFrame{CMD.at("set_side"), {1}, "AA F1 01 01 F1"},
+                      WorkedFrame{CMD.at("set_side"), {2}, "AA F1 01 02 F2"},
+                      // Eight equal angles cancel out: the checksum is F0 ^ 08.
+                      WorkedFrame{CMD.at("direct"), Bytes(8, 90),
+                                  "AA F0 08 5A 5A 5A 5A 5A 5A 5A 5A F8"},
+                      WorkedFrame{CMD.at("direct"),
+                                  {90, 90, 130, 70, 90, 90, 90, 90},
+                                  "AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"},
+                      // A payload byte equal to a header is not escaped.
+                      WorkedFrame{CMD.at("direct"),
+                                  {170, 187, 90, 90, 90, 90, 90, 90},
+                                  "AA F0 08 AA BB 5A 5A 5A 5A 5A 5A E9"}));
 
 TEST(Protocol, CommandTableHasEveryCommandAndNoId11) {
   EXPECT_EQ(CMD.size(), 16u);
-  EXPECT_EQ(CMD.at("thumbs_up"), 0x04);
-  EXPECT_EQ(CMD.at("pinch"), 0x0A);
-  EXPECT_EQ(CMD.at("repeat"), 0xFE);
+  static_assert(CMD.at("thumbs_up") == 0x04);
+  static_assert(CMD.at("pinch") == 0x0A);
+  static_assert(CMD.at("repeat") == 0xFE);
   EXPECT_FALSE(is_known_command(0x0B));
   EXPECT_TRUE(is_known_command(0xF1));
-  EXPECT_THROW(command_id("wave"), std::out_of_range);
+  EXPECT_EQ(command_id("taunt2"), 0x06);
+  EXPECT_EQ(command_id("wave"), std::nullopt);
+  EXPECT_EQ(payload_size(0x0B), std::nullopt);
+  const auto gestures = std::count_if(CMD.begin(), CMD.end(), [](const CommandInfo& c) {
+    return c.kind == CommandKind::Gesture && c.payload_size == 0;
+  });
+  EXPECT_EQ(gestures, 11);
+}
+
+TEST(Protocol, CommandNamesAndResponseFrames) {
+  EXPECT_EQ(command_name(0x01), "rock");
+  EXPECT_EQ(command_name(0xF1), "set_side");
+  EXPECT_EQ(command_name(0x0B), "0x0B");
+  EXPECT_EQ(command_name(0xA0), "0xA0");
+  EXPECT_EQ(hex_bytes(response_frame(0x01, STATUS_OK)), "BB 01 00 01");
+  EXPECT_EQ(hex_bytes(response_frame(0xF0, STATUS_DONE)), "BB F0 10 E0");
+  EXPECT_EQ(hex_bytes(response_frame(0x0B, STATUS_INVALID)), "BB 0B 01 0A");
+  EXPECT_EQ(status_name(STATUS_BAD_PARAM), "参数错误");
+  EXPECT_EQ(status_name(STATUS_BUSY), "忙");
 }
 
 TEST(Protocol, PayloadLimitIs255Bytes) {

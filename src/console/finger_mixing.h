@@ -4,17 +4,28 @@
 
 #include <array>
 
+#include "hand/hand.h"
 #include "protocol/protocol.h"
 
 namespace quenvaro::console {
 
-inline constexpr int SERVO_COUNT = 8;
-inline constexpr int FINGER_COUNT = 4;
-inline constexpr int ANGLE_MIN = 0;
-inline constexpr int ANGLE_MAX = 180;
-inline constexpr int ANGLE_CENTRE = 90;
+using hand::ANGLE_CENTRE;
+using hand::ANGLE_MAX;
+using hand::ANGLE_MIN;
+using hand::FINGER_COUNT;
+using hand::SERVO_COUNT;
 
 using JointAngles = std::array<int, SERVO_COUNT>;
+
+template <std::size_t N>
+constexpr std::array<int, N> all_centred() {
+  std::array<int, N> values{};
+  values.fill(ANGLE_CENTRE);
+  return values;
+}
+// Every servo, and every finger's swing, at start and after "centre".
+inline constexpr JointAngles CENTRED_ANGLES = all_centred<SERVO_COUNT>();
+inline constexpr std::array<int, FINGER_COUNT> CENTRED_SWINGS = all_centred<FINGER_COUNT>();
 
 // A slider position truncated toward zero (-3.7 gives -3), kept inside
 // lo..hi; NaN gives lo.
@@ -25,10 +36,10 @@ struct FingerAngles {
   int joint2;
 };
 
-// joint1 = base + flex, joint2 = base - flex, each clamped to 0..180.
+// joint1 = base + flex, joint2 = base - flex, each clamped to ANGLE_MIN..ANGLE_MAX.
 FingerAngles mix_finger(int base, int flex);
 
-// The eight angles in servo order, one byte each (clamped to 0..180).
+// The angles in servo order, one byte each (clamped to ANGLE_MIN..ANGLE_MAX).
 Bytes direct_payload(const JointAngles& angles);
 
 }  // namespace quenvaro::console

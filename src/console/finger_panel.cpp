@@ -9,11 +9,12 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "console/finger_table.h"
 #include "console/hand_gui.h"
 #include "console/widget_helpers.h"
+#include "hand/hand.h"
 
 using namespace quenvaro::console;
+using namespace quenvaro::hand;
 
 namespace {
 
@@ -71,7 +72,8 @@ QWidget* HandGUI::_build_finger_panel() {
   }
   column->addLayout(rows);
 
-  auto* centre = make_button(QStringLiteral("全部归中 (90°)"), QStringLiteral("diff_mid_btn"));
+  auto* centre = make_button(QStringLiteral("全部归中 (%1°)").arg(ANGLE_CENTRE),
+                             QStringLiteral("diff_mid_btn"));
   centre->setAccessibleName(QStringLiteral("手指差动 全部归中"));
   QObject::connect(centre, &QPushButton::clicked, _context, [this] { _diff_mid(); });
   auto* button_row = padded(centre, 4, 2, 0, 2);

@@ -36,9 +36,10 @@ QWidget* HandGUI::_build_gesture_panel() {
   grid->setSpacing(4);  // 2 px around each button
   int k = 0;
   for (const auto& gesture : GESTURES) {
-    const std::string command = gesture.command;
-    auto* button = make_button(QString::fromUtf8(gesture.label),
-                               QStringLiteral("gesture_") + QString::fromStdString(command), 8);
+    const std::uint8_t command = gesture.command;
+    auto* button = make_button(
+        QString::fromUtf8(gesture.label),
+        QStringLiteral("gesture_") + QString::fromStdString(quenvaro::command_name(command)), 8);
     QObject::connect(button, &QPushButton::clicked, _context,
                      [this, command] { _gesture(command); });
     grid->addWidget(button, k / GESTURE_COLUMNS, k % GESTURE_COLUMNS);
@@ -91,9 +92,9 @@ QLayout* HandGUI::_build_hand_row() {
   return row;
 }
 
-void HandGUI::_gesture(const std::string& command_name) { _send(quenvaro::CMD.at(command_name)); }
+void HandGUI::_gesture(std::uint8_t command) { _send(command); }
 
 void HandGUI::_set_side() {
-  const std::uint8_t side = side_var == "R" ? 1 : 2;
-  _send(quenvaro::CMD.at("set_side"), {side});
+  const quenvaro::Side side = side_var == "R" ? quenvaro::Side::Right : quenvaro::Side::Left;
+  _send(quenvaro::CMD.at("set_side"), {static_cast<std::uint8_t>(side)});
 }

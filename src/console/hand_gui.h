@@ -69,7 +69,7 @@ class HandGUI {
   void _poll_rx();
 
   // Gesture and hand-side panel (gesture_panel.cpp).
-  void _gesture(const std::string& command_name);
+  void _gesture(std::uint8_t command);
   void _set_side();
 
   // Servo direct-drive panel (servo_panel.cpp).
@@ -110,11 +110,12 @@ class HandGUI {
   // window first, then the worker, then the panel state.
   QWidget* root;
   quenvaro::SerialWorker _worker;
-  quenvaro::console::JointAngles servo_vars{90, 90, 90, 90, 90, 90, 90, 90};
+  quenvaro::console::JointAngles servo_vars = quenvaro::console::CENTRED_ANGLES;
   std::string side_var = "R";
   bool _connected = false;
   std::array<int, quenvaro::console::FINGER_COUNT> diff_flex_vars{0, 0, 0, 0};
-  std::array<int, quenvaro::console::FINGER_COUNT> diff_base_vars{90, 90, 90, 90};
+  std::array<int, quenvaro::console::FINGER_COUNT> diff_base_vars =
+      quenvaro::console::CENTRED_SWINGS;
   std::string port_var;
 
   // Widgets, owned by root.

@@ -9,11 +9,12 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "console/finger_table.h"
 #include "console/hand_gui.h"
 #include "console/widget_helpers.h"
+#include "hand/hand.h"
 
 using namespace quenvaro::console;
+using namespace quenvaro::hand;
 
 namespace {
 
@@ -62,7 +63,8 @@ QWidget* HandGUI::_build_servo_panel() {
     }
     column->addLayout(padded(frame, 4, 2, 4, 2));
   }
-  auto* centre = make_button(QStringLiteral("全部归中 (90°)"), QStringLiteral("all_mid_btn"));
+  auto* centre = make_button(QStringLiteral("全部归中 (%1°)").arg(ANGLE_CENTRE),
+                             QStringLiteral("all_mid_btn"));
   centre->setAccessibleName(QStringLiteral("舵机直驱 全部归中"));
   QObject::connect(centre, &QPushButton::clicked, _context, [this] { _all_mid(); });
   column->addSpacing(4);

@@ -4,31 +4,22 @@
 
 namespace quenvaro {
 
-const std::map<std::string, std::uint8_t, std::less<>> CMD = {
-    {"nop", 0x00},       {"rock", 0x01},     {"scissors", 0x02}, {"paper", 0x03},
-    {"thumbs_up", 0x04}, {"taunt1", 0x05},   {"taunt2", 0x06},   {"open", 0x07},
-    {"close", 0x08},     {"ok", 0x09},       {"pinch", 0x0A},    {"index", 0x0C},
-    {"direct", 0xF0},    {"set_side", 0xF1}, {"repeat", 0xFE},   {"stop", 0xFF},
-};
+namespace {
+constexpr bool ids_and_names_unique() {
+  for (std::size_t i = 0; i < COMMANDS.size(); ++i) {
+    for (std::size_t j = i + 1; j < COMMANDS.size(); ++j) {
+      if (COMMANDS[i].id == COMMANDS[j].id || COMMANDS[i].name == COMMANDS[j].name) return false;
+    }
+  }
+  return true;
+}
+static_assert(ids_and_names_unique(), "two commands share an id or a name");
+}  // namespace
 
 const std::map<std::uint8_t, std::string> STATUS_NAMES = {
-    {0x00, "OK"}, {0x01, "无效命令"}, {0x02, "参数错误"}, {0x03, "忙"}, {0x10, "完成"},
+    {STATUS_OK, "OK"},   {STATUS_INVALID, "无效命令"}, {STATUS_BAD_PARAM, "参数错误"},
+    {STATUS_BUSY, "忙"}, {STATUS_DONE, "完成"},
 };
-
-std::uint8_t command_id(std::string_view name) {
-  const auto it = CMD.find(name);
-  if (it == CMD.end()) {
-    throw std::out_of_range("unknown command '" + std::string(name) + "'");
-  }
-  return it->second;
-}
-
-bool is_known_command(std::uint8_t id) {
-  for (const auto& [name, known] : CMD) {
-    if (known == id) return true;
-  }
-  return false;
-}
 
 std::uint8_t checksum(std::uint8_t cmd_id, ByteView payload) {
   auto sum = static_cast<std::uint8_t>(cmd_id ^ static_cast<std::uint8_t>(payload.size()));
@@ -51,6 +42,10 @@ Bytes build_frame(std::uint8_t cmd_id, ByteView payload) {
   return frame;
 }
 
+Bytes response_frame(std::uint8_t id, std::uint8_t status) {
+  return {RESP_HEADER, id, status, static_cast<std::uint8_t>(id ^ status)};
+}
+
 bool response_valid(ByteView response) {
   return response.size() >= RESPONSE_SIZE && response[3] == (response[1] ^ response[2]);
 }
@@ -67,6 +62,13 @@ std::string status_name(std::uint8_t status) {
   if (const auto it = STATUS_NAMES.find(status); it != STATUS_NAMES.end()) return it->second;
   std::string name = "0x";
   append_hex(name, status);
+  return name;
+}
+
+std::string command_name(std::uint8_t id) {
+  if (const CommandInfo* c = command_info(id)) return std::string(c->name);
+  std::string name = "0x";
+  append_hex(name, id);
   return name;
 }
 

@@ -1,36 +1,30 @@
 // What the hand controller does with each command, and when it is done.
 //
 // Status of a frame, checked in this order:
-//   checksum fails                              -> 0x02 参数错误
-//   id not in the command table                 -> 0x01 无效命令
-//   wrong payload length (direct 8, set_side 1,
-//   others 0), an angle above 180, a side
-//   other than 1 (right) or 2 (left)            -> 0x02 参数错误
-//   a gesture or repeat while a gesture moves   -> 0x03 忙
-//   repeat before any gesture                   -> 0x02 参数错误
-//   anything else                               -> 0x00 OK
+//   checksum fails                                -> STATUS_BAD_PARAM
+//   id not in the command table                   -> STATUS_INVALID
+//   payload length other than the table's, an
+//   angle above hand::ANGLE_MAX, a set_side byte
+//   that is no Side                               -> STATUS_BAD_PARAM
+//   a gesture or repeat while a gesture moves     -> STATUS_BUSY
+//   repeat before any gesture                     -> STATUS_BAD_PARAM
+//   anything else                                 -> STATUS_OK
 // A gesture, repeat or direct starts a move; advance() reports its end once,
-// and the caller answers it with 0x10 完成. A direct move or stop cancels
+// and the caller answers it with STATUS_DONE. A direct move or stop cancels
 // the move under way, which then never reports; a gesture may cancel a direct
-// move. Plain C++, not thread-safe.
+// move. A gesture of the command table that has no pose here holds the hand
+// where it is and is done at once. Plain C++, not thread-safe.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
+#include "protocol/protocol.h"
 #include "sim/frame_parser.h"
 #include "sim/hand_model.h"
 
 namespace quenvaro::sim {
-
-enum class Side : std::uint8_t { Right = 1, Left = 2 };
-
-inline constexpr std::uint8_t STATUS_OK = 0x00;
-inline constexpr std::uint8_t STATUS_INVALID = 0x01;
-inline constexpr std::uint8_t STATUS_BAD_PARAM = 0x02;
-inline constexpr std::uint8_t STATUS_BUSY = 0x03;
-inline constexpr std::uint8_t STATUS_DONE = 0x10;
 
 class Board {
  public:
@@ -39,7 +33,7 @@ class Board {
   std::uint8_t handle(const ParsedFrame& frame);
 
   // Moves the hand on by dt. Returns the id of the command whose move ended
-  // in this step (0xFE for a repeated gesture), at most once per move.
+  // in this step (repeat's for a repeated gesture), at most once per move.
   std::optional<std::uint8_t> advance(std::chrono::microseconds dt);
 
   const HandModel& hand() const { return hand_; }

@@ -4,21 +4,20 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 
 #include "sim/hand_model.h"
 
 namespace quenvaro::sim {
 
 struct Gesture {
-  std::string_view command;  // name in the command table
+  std::uint8_t command;  // id of a gesture command
   Pose pose;
 };
 
 // Every gesture command with its pose, in command-id order.
 std::span<const Gesture> gestures();
 
-// The pose of a gesture command, or nothing for an id that is no gesture
+// The pose of a gesture command, or nothing for an id that has no pose here
 // (nop, direct, set_side, repeat, stop, unknown ids).
 std::optional<Pose> gesture_pose(std::uint8_t id);
 

@@ -12,7 +12,7 @@ HandModel::HandModel() {
 
 void HandModel::set_targets(const Pose& pose) {
   for (std::size_t i = 0; i < SERVO_COUNT; ++i) {
-    targets_[i] = std::min<double>(pose[i], MAX_ANGLE);
+    targets_[i] = std::min<double>(pose[i], hand::ANGLE_MAX);
   }
 }
 

@@ -1,8 +1,7 @@
-// Eight servos that move toward their targets at a fixed speed.
+// The hand's servos, moving toward their targets at a fixed speed.
 //
-// Servo 2f is joint 1 and servo 2f+1 joint 2 of finger f (0 index, 1 middle,
-// 2 ring, 3 thumb), which together bend and swing it (differential.h).
-// Angles are degrees, 0 to 180.
+// Servos and angles as in hand/hand.h; a finger's two servos together bend
+// and swing it (differential.h).
 // Time advances only through step(), so a run is reproducible from the steps
 // it was given. Plain C++, not thread-safe.
 #pragma once
@@ -12,12 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hand/hand.h"
+
 namespace quenvaro::sim {
 
-inline constexpr std::size_t SERVO_COUNT = 8;
-inline constexpr std::size_t FINGER_COUNT = 4;
-inline constexpr std::uint8_t MAX_ANGLE = 180;
-inline constexpr double START_ANGLE = 90.0;
+using hand::FINGER_COUNT;
+using hand::SERVO_COUNT;
+inline constexpr double START_ANGLE = hand::ANGLE_CENTRE;
 inline constexpr double SERVO_SPEED = 300.0;  // degrees per second
 
 using Pose = std::array<std::uint8_t, SERVO_COUNT>;
@@ -27,7 +27,7 @@ class HandModel {
  public:
   HandModel();  // every servo at START_ANGLE, at rest
 
-  // New targets; angles above MAX_ANGLE are the caller's error and are clamped.
+  // New targets; angles above hand::ANGLE_MAX are the caller's error and are clamped.
   void set_targets(const Pose& pose);
   // Every servo stops where it is.
   void halt();

@@ -19,7 +19,7 @@ namespace quenvaro::sim {
 
 struct FaultSettings {
   // Chance per response, 0 (never) to 1 (always).
-  double noise = 0;    // 1 to 4 stray bytes (never 0xBB) ahead of the response
+  double noise = 0;    // 1 to 4 stray bytes (never RESP_HEADER) ahead of the response
   double split = 0;    // sent in two pieces, split_gap apart
   double corrupt = 0;  // check byte altered
   double drop = 0;     // not sent at all

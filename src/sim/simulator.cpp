@@ -1,7 +1,5 @@
 #include "sim/simulator.h"
 
-#include <array>
-
 namespace quenvaro::sim {
 
 Simulator::Simulator(std::uint32_t seed, TimePoint start)
@@ -51,18 +49,6 @@ void Simulator::respond(std::uint8_t id, std::uint8_t status, TimePoint now) {
   }
   for (Piece& piece : delivery.pieces) outbox_.push(now + piece.after, std::move(piece.bytes));
   if (response_observer_) response_observer_(sent);
-}
-
-Bytes response_frame(std::uint8_t id, std::uint8_t status) {
-  return {RESP_HEADER, id, status, static_cast<std::uint8_t>(id ^ status)};
-}
-
-std::string command_name(std::uint8_t id) {
-  for (const auto& [name, known] : CMD) {
-    if (known == id) return name;
-  }
-  const std::array<std::uint8_t, 1> one{id};
-  return "0x" + hex_bytes(one);
 }
 
 }  // namespace quenvaro::sim

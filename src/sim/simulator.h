@@ -2,7 +2,7 @@
 //
 // Ties the frame parser, the board and the response faults together. Every
 // complete frame gets one response at once; a finished move gets a second
-// one, 0x10 完成, from the advance() that sees it end. The caller supplies
+// one, STATUS_DONE (完成), from the advance() that sees it end. The caller supplies
 // the time to every call, so a run is reproducible from its inputs and seed.
 // Plain C++, not thread-safe: one thread drives it.
 #pragma once
@@ -83,11 +83,5 @@ class Simulator {
   std::function<void(const ParsedFrame&)> frame_observer_;
   std::function<void(const SentResponse&)> response_observer_;
 };
-
-// The 4-byte response frame: BB id status id^status.
-Bytes response_frame(std::uint8_t id, std::uint8_t status);
-
-// "rock", "direct", ... or "0x0B" for an id outside the command table.
-std::string command_name(std::uint8_t id);
 
 }  // namespace quenvaro::sim

@@ -8,8 +8,6 @@
 namespace quenvaro::sim {
 
 namespace {
-constexpr std::array<const char*, FINGER_COUNT> FINGER_LABELS = {"食指", "中指", "无名指", "拇指"};
-
 QLabel* value_label(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -37,10 +35,11 @@ StatusPanel::StatusPanel(QWidget* parent) : QGroupBox(QStringLiteral("状态"), 
   grid->addWidget(new QLabel(QStringLiteral("关节2"), this), 0, 2);
   for (std::size_t f = 0; f < FINGER_COUNT; ++f) {
     const int row = static_cast<int>(f) + 1;
-    grid->addWidget(new QLabel(QString::fromUtf8(FINGER_LABELS[f]), this), row, 0);
+    grid->addWidget(new QLabel(QString::fromUtf8(hand::FINGERS[f].label), this), row, 0);
+    const std::array<std::size_t, 2> servos{hand::joint1_servo(f), hand::joint2_servo(f)};
     for (std::size_t j = 0; j < 2; ++j) {
-      servo_labels_[2 * f + j] = value_label(this);
-      grid->addWidget(servo_labels_[2 * f + j], row, static_cast<int>(j) + 1);
+      servo_labels_[servos[j]] = value_label(this);
+      grid->addWidget(servo_labels_[servos[j]], row, static_cast<int>(j) + 1);
     }
   }
   const std::array<std::pair<const char*, QLabel**>, 4> rows = {{
@@ -49,7 +48,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QGroupBox(QStringLiteral("状态"), 
       {"最近响应:", &last_response_},
       {"计数:", &counters_},
   }};
-  int row = static_cast<int>(FINGER_COUNT) + 1;
+  int row = FINGER_COUNT + 1;
   for (const auto& [title, slot] : rows) {
     grid->addWidget(new QLabel(QString::fromUtf8(title), this), row, 0);
     *slot = value_label(this);

@@ -109,7 +109,8 @@ bool Console::show_active() {
 }
 
 quenvaro::Bytes direct_frame(const quenvaro::console::JointAngles& angles) {
-  return quenvaro::build_frame(0xF0, quenvaro::console::direct_payload(angles));
+  return quenvaro::build_frame(quenvaro::CMD.at("direct"),
+                               quenvaro::console::direct_payload(angles));
 }
 
 namespace {

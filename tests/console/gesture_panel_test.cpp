@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include "console/gesture_table.h"
 #include "console_fixture.h"
 
 using console_test::Console;
@@ -108,7 +109,8 @@ class GesturePanelTest : public QObject {
         buttons << button;
       }
     }
-    QCOMPARE(buttons.size(), 11 + 2 + 2 + 2);  // gestures, stop/repeat, sides, centres
+    // gestures, stop/repeat, sides, centres
+    QCOMPARE(buttons.size(), qsizetype(quenvaro::console::GESTURES.size()) + 2 + 2 + 2);
     int attempts = 0;
     for (QAbstractButton* button : buttons) {
       QTest::mouseClick(button, Qt::LeftButton);

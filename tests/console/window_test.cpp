@@ -140,7 +140,7 @@ class WindowTest : public QObject {
     const auto first = c.gui.worker().connection_id();
     QVERIFY(c.connect_board());
     QCOMPARE(c.gui.worker().connection_id(), first + 1);
-    c.gui._gesture("rock");
+    c.gui._gesture(quenvaro::CMD.at("rock"));
     QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
   }
 
@@ -169,7 +169,7 @@ class WindowTest : public QObject {
     QFETCH(QString, line);
     Console c;
     QVERIFY(c.connect_board());
-    c.gui._gesture("rock");
+    c.gui._gesture(quenvaro::CMD.at("rock"));
     QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
     c.board.write(hex(response.toLatin1().constData()));  // answered at once
     QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(line), 5000);
@@ -181,7 +181,7 @@ class WindowTest : public QObject {
     Console c;
     QVERIFY(c.connect_board());
     c.board.close_master();
-    c.gui._gesture("rock");
+    c.gui._gesture(quenvaro::CMD.at("rock"));
     QTRY_VERIFY_WITH_TIMEOUT(shows_disconnected(c), 5000);
     const QStringList lines = c.messages();
     const auto failure = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
@@ -245,7 +245,7 @@ class WindowTest : public QObject {
     QTest::keyClick(box->view(), Qt::Key_Escape);
     QTRY_VERIFY(!box->view()->isVisible());
     // The next frame is the operator's next command, not a stop.
-    c.gui._gesture("rock");
+    c.gui._gesture(quenvaro::CMD.at("rock"));
     QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
     // The offscreen platform leaves the closed list active; a desktop gives
     // the window back.

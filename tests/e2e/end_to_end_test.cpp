@@ -7,6 +7,7 @@
 #include <QTest>
 #include <functional>
 
+#include "console/gesture_table.h"
 #include "sim_console.h"
 
 namespace {
@@ -20,8 +21,8 @@ struct Action {
   std::string frame;
 };
 
-std::string frame_hex(const char* command, const Bytes& payload = {}) {
-  return quenvaro::hex_bytes(quenvaro::build_frame(CMD.at(command), payload));
+std::string frame_hex(std::uint8_t command, const Bytes& payload = {}) {
+  return quenvaro::hex_bytes(quenvaro::build_frame(command, payload));
 }
 
 std::function<void(console_test::Console&)> click(const QString& name) {
@@ -35,23 +36,23 @@ std::function<void(console_test::Console&)> move(const QString& slider, int valu
 
 std::vector<Action> every_control() {
   std::vector<Action> actions;
-  for (const char* gesture : {"rock", "scissors", "paper", "thumbs_up", "ok", "pinch", "open",
-                              "close", "index", "taunt1", "taunt2"}) {
-    actions.push_back(
-        {click(QStringLiteral("gesture_") + QLatin1String(gesture)), frame_hex(gesture)});
+  for (const auto& gesture : quenvaro::console::GESTURES) {
+    const QString name = QString::fromStdString(quenvaro::command_name(gesture.command));
+    actions.push_back({click(QStringLiteral("gesture_") + name), frame_hex(gesture.command)});
   }
-  actions.push_back({click(QStringLiteral("stop_btn")), frame_hex("stop")});
-  actions.push_back({click(QStringLiteral("repeat_btn")), frame_hex("repeat")});
-  actions.push_back({click(QStringLiteral("side_L")), frame_hex("set_side", {2})});
-  actions.push_back({click(QStringLiteral("side_R")), frame_hex("set_side", {1})});
+  const std::uint8_t direct = CMD.at("direct");
+  actions.push_back({click(QStringLiteral("stop_btn")), frame_hex(CMD.at("stop"))});
+  actions.push_back({click(QStringLiteral("repeat_btn")), frame_hex(CMD.at("repeat"))});
+  actions.push_back({click(QStringLiteral("side_L")), frame_hex(CMD.at("set_side"), {2})});
+  actions.push_back({click(QStringLiteral("side_R")), frame_hex(CMD.at("set_side"), {1})});
   actions.push_back({move(QStringLiteral("servo_slider_2"), 130),
-                     frame_hex("direct", {90, 90, 130, 90, 90, 90, 90, 90})});
+                     frame_hex(direct, {90, 90, 130, 90, 90, 90, 90, 90})});
   actions.push_back({move(QStringLiteral("diff_flex_slider_1"), 30),
-                     frame_hex("direct", {90, 90, 120, 60, 90, 90, 90, 90})});
+                     frame_hex(direct, {90, 90, 120, 60, 90, 90, 90, 90})});
   actions.push_back({move(QStringLiteral("diff_base_slider_1"), 100),
-                     frame_hex("direct", {90, 90, 130, 70, 90, 90, 90, 90})});
-  actions.push_back({click(QStringLiteral("all_mid_btn")), frame_hex("direct", Bytes(8, 90))});
-  actions.push_back({click(QStringLiteral("diff_mid_btn")), frame_hex("direct", Bytes(8, 90))});
+                     frame_hex(direct, {90, 90, 130, 70, 90, 90, 90, 90})});
+  actions.push_back({click(QStringLiteral("all_mid_btn")), frame_hex(direct, Bytes(8, 90))});
+  actions.push_back({click(QStringLiteral("diff_mid_btn")), frame_hex(direct, Bytes(8, 90))});
   return actions;
 }
 

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "console/finger_mixing.h"
+#include "console/gesture_table.h"
 #include "sim_console.h"
 
 namespace {
@@ -20,10 +21,6 @@ namespace {
 using quenvaro::Bytes;
 using quenvaro::CMD;
 using quenvaro::console::JointAngles;
-
-constexpr std::array<const char*, 11> GESTURES{"rock",  "scissors", "paper", "thumbs_up",
-                                               "ok",    "pinch",    "open",  "close",
-                                               "index", "taunt1",   "taunt2"};
 
 constexpr int PAUSE_EVERY = 250;
 
@@ -51,26 +48,27 @@ class Operator {
       case 6:
         return gesture(i);
       case 7:
-        return click(i % 20 == 7 ? "side_L" : "side_R", "set_side",
+        return click(i % 20 == 7 ? "side_L" : "side_R", CMD.at("set_side"),
                      {static_cast<std::uint8_t>(i % 20 == 7 ? 2 : 1)});
       case 8:
-        return click("stop_btn", "stop");
+        return click("stop_btn", CMD.at("stop"));
       default:
-        return click("repeat_btn", "repeat");
+        return click("repeat_btn", CMD.at("repeat"));
     }
   }
 
  private:
   std::string move_servo() {
-    const int servo = static_cast<int>(rng_() % 8);
-    const int value = changed(angles_[static_cast<std::size_t>(servo)], 0, 180);
+    const int servo = static_cast<int>(rng_() % quenvaro::hand::SERVO_COUNT);
+    const int value = changed(angles_[static_cast<std::size_t>(servo)], quenvaro::hand::ANGLE_MIN,
+                              quenvaro::hand::ANGLE_MAX);
     console_.find<QSlider>(QStringLiteral("servo_slider_%1").arg(servo))->setValue(value);
     angles_[static_cast<std::size_t>(servo)] = value;
     return direct();
   }
 
   std::string move_finger() {
-    const int finger = static_cast<int>(rng_() % 4);
+    const int finger = static_cast<int>(rng_() % quenvaro::hand::FINGER_COUNT);
     const auto f = static_cast<std::size_t>(finger);
     if (rng_() % 2 == 0) {
       flex_[f] = changed(flex_[f], -70, 70);
@@ -80,19 +78,21 @@ class Operator {
       console_.find<QSlider>(QStringLiteral("diff_base_slider_%1").arg(finger))->setValue(base_[f]);
     }
     const auto mixed = quenvaro::console::mix_finger(base_[f], flex_[f]);
-    angles_[2 * f] = mixed.joint1;
-    angles_[2 * f + 1] = mixed.joint2;
+    angles_[quenvaro::hand::joint1_servo(f)] = mixed.joint1;
+    angles_[quenvaro::hand::joint2_servo(f)] = mixed.joint2;
     return direct();
   }
 
   std::string gesture(int i) {
-    const char* name = GESTURES[static_cast<std::size_t>(i / 10) % GESTURES.size()];
-    return click((std::string("gesture_") + name).c_str(), name);
+    const auto& gestures = quenvaro::console::GESTURES;
+    const std::uint8_t command =
+        gestures[static_cast<std::size_t>(i / 10) % gestures.size()].command;
+    return click(("gesture_" + quenvaro::command_name(command)).c_str(), command);
   }
 
-  std::string click(const char* button, const char* command, const Bytes& payload = {}) {
+  std::string click(const char* button, std::uint8_t command, const Bytes& payload = {}) {
     console_.find<QAbstractButton>(QString::fromLatin1(button))->click();
-    return quenvaro::hex_bytes(quenvaro::build_frame(CMD.at(command), payload));
+    return quenvaro::hex_bytes(quenvaro::build_frame(command, payload));
   }
 
   std::string direct() {
@@ -109,9 +109,9 @@ class Operator {
 
   console_test::Console& console_;
   std::mt19937 rng_{2024};
-  JointAngles angles_{90, 90, 90, 90, 90, 90, 90, 90};
-  std::array<int, 4> flex_{0, 0, 0, 0};
-  std::array<int, 4> base_{90, 90, 90, 90};
+  JointAngles angles_ = quenvaro::console::CENTRED_ANGLES;
+  std::array<int, quenvaro::hand::FINGER_COUNT> flex_{};
+  std::array<int, quenvaro::hand::FINGER_COUNT> base_ = quenvaro::console::CENTRED_SWINGS;
 };
 
 // The longest time the GUI thread went without running its event loop.

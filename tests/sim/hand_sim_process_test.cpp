@@ -115,7 +115,7 @@ TEST_F(HandSimProcess, PublishesAnswersRecordsAndCleansUp) {
             std::vector<std::string>{published.string()});
 
   Port port(published.string());
-  port.send(quenvaro::build_frame(quenvaro::command_id("rock")));
+  port.send(quenvaro::build_frame(quenvaro::CMD.at("rock")));
   EXPECT_EQ(port.receive(4), "BB 01 00 01");
   EXPECT_EQ(port.receive(4), "BB 01 10 11");  // the fist is made
 
@@ -130,7 +130,7 @@ TEST_F(HandSimProcess, PublishesAnswersRecordsAndCleansUp) {
 TEST_F(HandSimProcess, FaultFlagReachesTheLine) {
   HandSim sim(runtime_, {"--corrupt"});
   Port port(sim.first_line());
-  port.send(quenvaro::build_frame(quenvaro::command_id("nop")));
+  port.send(quenvaro::build_frame(quenvaro::CMD.at("nop")));
   const std::string got = port.receive(4);
   EXPECT_EQ(got.substr(0, 8), "BB 00 00");
   EXPECT_NE(got, "BB 00 00 00");
@@ -142,14 +142,14 @@ TEST_F(HandSimProcess, SilentBoardAnswersNothingUntilSwitchedBack) {
   const fs::path record = runtime_ / "record.txt";
   HandSim sim(runtime_, {"--silent", "--record", record.string()});
   Port port(sim.first_line());
-  port.send(quenvaro::build_frame(quenvaro::command_id("rock")));
+  port.send(quenvaro::build_frame(quenvaro::CMD.at("rock")));
   EXPECT_EQ(port.receive(1, 1s), "");
   EXPECT_TRUE(quenvaro::testing::read_lines(record).empty());  // not even heard
 
   ::kill(sim.pid(), SIGUSR1);
   std::string answer;
   EXPECT_TRUE(eventually([&] {
-    port.send(quenvaro::build_frame(quenvaro::command_id("nop")));
+    port.send(quenvaro::build_frame(quenvaro::CMD.at("nop")));
     answer = port.receive(4, 200ms);
     return !answer.empty();
   }));
@@ -164,7 +164,7 @@ TEST_F(HandSimProcess, HangUpClosesThePortAndSwitchedBackPublishesAFreshOne) {
   const fs::path published = sim.first_line();
   const std::string first_pty = fs::read_symlink(published).string();
   Port port(published.string());
-  port.send(quenvaro::build_frame(quenvaro::command_id("nop")));
+  port.send(quenvaro::build_frame(quenvaro::CMD.at("nop")));
   EXPECT_TRUE(port.hangs_up());
   EXPECT_TRUE(eventually([&] { return !fs::is_symlink(published); }));
 
@@ -172,7 +172,7 @@ TEST_F(HandSimProcess, HangUpClosesThePortAndSwitchedBackPublishesAFreshOne) {
   ASSERT_TRUE(eventually([&] { return fs::is_symlink(published); }));
   EXPECT_NE(fs::read_symlink(published).string(), first_pty);
   Port fresh(published.string());
-  fresh.send(quenvaro::build_frame(quenvaro::command_id("nop")));
+  fresh.send(quenvaro::build_frame(quenvaro::CMD.at("nop")));
   EXPECT_EQ(fresh.receive(4), "BB 00 00 00");
   EXPECT_FALSE(fresh.hangs_up(300ms));  // one hang-up, not one per frame
   EXPECT_EQ(sim.stop(SIGTERM), 0);
@@ -184,7 +184,7 @@ TEST_F(HandSimProcess, WorkerSeesTheHangUpOnce) {
   const std::string published = sim.first_line();
   quenvaro::SerialWorker worker;
   worker.connect(published);
-  worker.send(quenvaro::command_id("nop"));
+  worker.send(quenvaro::CMD.at("nop"));
   std::vector<quenvaro::LinkEvent> lost;
   const auto deadline = std::chrono::steady_clock::now() + 3s;
   while (std::chrono::steady_clock::now() < deadline) {

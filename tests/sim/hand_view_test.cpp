@@ -41,7 +41,7 @@ std::vector<NamedPose> poses() {
   for (const Gesture& g : gestures()) {
     Angles a{};
     std::copy(g.pose.begin(), g.pose.end(), a.begin());
-    out.push_back({std::string(g.command), a});
+    out.push_back({command_name(g.command), a});
   }
   for (std::size_t servo = 0; servo < SERVO_COUNT; ++servo) {
     for (const double end : {0.0, 180.0}) {

@@ -100,7 +100,7 @@ TEST(Board, GestureReportsDoneOnceWhenThePoseIsReached) {
   // 90 -> 0 (and 180) at 300 degrees a second takes 300 ms.
   EXPECT_EQ(line.wait(250ms), "");
   EXPECT_EQ(line.wait(100ms), "BB 01 10 11");
-  EXPECT_EQ(line.hand().angles(), as_angles(*gesture_pose(0x01)));
+  EXPECT_EQ(line.hand().angles(), as_angles(*gesture_pose(CMD.at("rock"))));
   EXPECT_EQ(line.wait(500ms), "");
 }
 
@@ -111,7 +111,7 @@ TEST(Board, BusyWhileAGestureMovesAndTheGestureKeepsGoing) {
   EXPECT_EQ(line.send("AA 02 00 02"), "BB 02 03 01");
   EXPECT_EQ(line.send("AA FE 00 FE"), "BB FE 03 FD");
   EXPECT_EQ(line.wait(500ms), "BB 01 10 11");
-  EXPECT_EQ(line.hand().angles(), as_angles(*gesture_pose(0x01)));
+  EXPECT_EQ(line.hand().angles(), as_angles(*gesture_pose(CMD.at("rock"))));
   EXPECT_EQ(line.send("AA 02 00 02"), "BB 02 00 02");
 }
 
@@ -154,7 +154,7 @@ TEST(Board, RepeatRunsTheLastGestureAgain) {
   line.wait(1000ms);
   ASSERT_EQ(line.send("AA FE 00 FE"), "BB FE 00 FE");
   EXPECT_EQ(line.wait(1000ms), "BB FE 10 EE");
-  EXPECT_EQ(line.hand().angles(), as_angles(*gesture_pose(0x03)));
+  EXPECT_EQ(line.hand().angles(), as_angles(*gesture_pose(CMD.at("paper"))));
 }
 
 TEST(Board, SetSideMirrorsOnlyForAValidSide) {

@@ -1,0 +1,43 @@
+// The hand itself: four fingers of two servos each, angles in degrees.
+//
+// Finger f (0 index, 1 middle, 2 ring, 3 thumb) drives servo 2f as its
+// joint 1 and servo 2f+1 as its joint 2. 0 is straight, 180 fully curled.
+// The GPIO pins are the board's; the console only shows them.
+#pragma once
+
+#include <array>
+#include <concepts>
+
+namespace quenvaro::hand {
+
+inline constexpr int FINGER_COUNT = 4;
+inline constexpr int SERVO_COUNT = 2 * FINGER_COUNT;
+
+inline constexpr int ANGLE_MIN = 0;
+inline constexpr int ANGLE_MAX = 180;
+inline constexpr int ANGLE_CENTRE = 90;  // every servo at start and after "centre"
+
+struct Finger {
+  const char* label;  // UTF-8
+  int pin1;           // GPIO of joint 1
+  int pin2;           // GPIO of joint 2
+};
+
+inline constexpr std::array<Finger, FINGER_COUNT> FINGERS{{
+    {"食指", 4, 5},
+    {"中指", 6, 7},
+    {"无名指", 15, 16},
+    {"拇指", 17, 18},
+}};
+
+// Index types vary between callers (Qt's int, std::array's size_t).
+template <std::integral I>
+constexpr I joint1_servo(I finger) {
+  return static_cast<I>(2 * finger);
+}
+template <std::integral I>
+constexpr I joint2_servo(I finger) {
+  return static_cast<I>(2 * finger + 1);
+}
+
+}  // namespace quenvaro::hand
