@@ -4,10 +4,6 @@
 
 namespace quenvaro {
 
-namespace {
-constexpr std::uint8_t STATUS_DONE = 0x10;
-}  // namespace
-
 void ResponseTracker::feed(const LinkEvent& event) {
   switch (event.kind) {
     case LinkEvent::Kind::TX:

@@ -5,7 +5,7 @@
 // Rules:
 // - Every command frame written (a TX event) waits for one response with its
 //   command id. A valid response answers the oldest waiting command with that
-//   id; a 完成 (0x10), a response for a command that is not waiting (a
+//   id; a 完成 (STATUS_DONE), a response for a command that is not waiting (a
 //   second answer) and a response that fails its check answer nothing.
 // - A command is overdue RESPONSE_TIMEOUT after it was written, unanswered.
 //   newly_overdue() reports each overdue command once and forgets it: a late
