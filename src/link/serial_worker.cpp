@@ -1,6 +1,8 @@
 #include "link/serial_worker.h"
 
+#include <cerrno>
 #include <numeric>
+#include <optional>
 
 #include "link/posix_serial_port.h"
 #include "link/response_reader.h"
@@ -132,14 +134,17 @@ void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connecti
 bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
   std::optional<Command> command = tx_queue.try_pop();
   if (!command) return false;
-  Bytes frame = build_frame(command->id, command->payload);
-  std::string failure;
+  Bytes frame;
+  std::optional<std::string> failure;
+  // Not retried: the window hears of a failure and decides (it disconnects).
   try {
+    frame = build_frame(command->id, command->payload);
     const std::lock_guard port_guard(lock);
     port.write(frame);
-  } catch (const std::exception& e) {
-    // Not retried: the window hears of it and decides (it disconnects).
+  } catch (const SerialError& e) {
     failure = e.what();
+  } catch (const std::exception& e) {
+    failure = port.name() + ": " + e.what();  // a frame that cannot be built
   }
   const auto written = steady_clock::now();
   if (command->replaced > 0) {
@@ -148,14 +153,14 @@ bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
                    .connection = connection,
                    .time = written});
   }
-  if (failure.empty()) {
+  if (!failure) {
     post(LinkEvent{.kind = LinkEvent::Kind::TX,
                    .bytes = std::move(frame),
                    .connection = connection,
                    .time = written});
   } else {
     post(LinkEvent{.kind = LinkEvent::Kind::ERROR,
-                   .message = std::move(failure),
+                   .message = std::move(*failure),
                    .connection = connection,
                    .time = written});
   }
