@@ -200,8 +200,8 @@ double responses_at_once_ms() {
   worker.connect(pty.slave_path());
   Bytes burst;
   for (int n = 0; n < 300; ++n) {
-    const auto id = static_cast<std::uint8_t>(n % 200);
-    burst.insert(burst.end(), {RESP_HEADER, id, 0x00, id});
+    const Bytes response = response_frame(static_cast<std::uint8_t>(n % 256), STATUS_OK);
+    burst.insert(burst.end(), response.begin(), response.end());
   }
   const auto start = Clock::now();
   pty.write(burst);

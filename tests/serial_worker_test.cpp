@@ -89,8 +89,7 @@ TEST_F(SerialWorkerTest, ABurstOfResponsesIsDeliveredWholeAndInOrder) {
   std::vector<Bytes> expected;
   Bytes burst;
   for (int n = 0; n < 300; ++n) {
-    const Bytes response{RESP_HEADER, static_cast<std::uint8_t>(n % 256), 0x00,
-                         static_cast<std::uint8_t>(n % 256)};
+    const Bytes response = response_frame(static_cast<std::uint8_t>(n % 256), STATUS_OK);
     expected.push_back(response);
     burst.insert(burst.end(), response.begin(), response.end());
   }
