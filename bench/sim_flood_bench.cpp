@@ -58,7 +58,7 @@ Run flood_once() {
 
   const std::size_t flooded = testing::flood(fd, FRAME_HEADER, 1s);
   const auto flood_end = Clock::now();
-  const Bytes nop = build_frame(command_id("nop"));
+  const Bytes nop = build_frame(CMD.at("nop"));
   if (::write(fd, nop.data(), nop.size()) != static_cast<ssize_t>(nop.size())) std::exit(1);
   // The flood's last byte and the nop's header make one bad frame, answered first.
   std::string answers;

@@ -32,7 +32,7 @@ TEST(HandSimFlood, FloodIsSkippedAndTheNextCommandAnswered) {
   ::tcsetattr(fd, TCSANOW, &tio);
 
   const std::size_t flooded = testing::flood(fd, FRAME_HEADER, 1s);
-  const Bytes nop = build_frame(command_id("nop"));
+  const Bytes nop = build_frame(CMD.at("nop"));
   ASSERT_EQ(::write(fd, nop.data(), nop.size()), static_cast<ssize_t>(nop.size()));
 
   // The flood's last byte and the nop's header read as one bad frame, which
