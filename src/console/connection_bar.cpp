@@ -9,8 +9,10 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "console/hand_gui.h"
+#include "console/log_format.h"
 #include "console/port_box.h"
 #include "console/widget_helpers.h"
 
@@ -20,6 +22,7 @@ using quenvaro::console::make_label;
 namespace {
 const QColor STATUS_RED(0xFF, 0x00, 0x00);
 const QColor STATUS_GREEN(0x00, 0x80, 0x00);
+const QColor STATUS_AMBER(0xB8, 0x86, 0x0B);  // the board does not answer
 }  // namespace
 
 QLayout* HandGUI::_build_connection_bar() {
@@ -51,7 +54,7 @@ QLayout* HandGUI::_build_connection_bar() {
 
   status_label = make_label(QString());
   status_label->setObjectName(QStringLiteral("status_label"));
-  _show_status(QStringLiteral("● 未连接"), false);
+  _show_status();
   bar->addWidget(status_label);
   bar->addStretch(1);
   return bar;
@@ -69,11 +72,7 @@ void HandGUI::_refresh_ports() {
 
 void HandGUI::_toggle_connect() {
   if (_connected) {
-    _worker.disconnect();
-    _connected = false;
-    connect_btn->setText(QStringLiteral("连接"));
-    _show_status(QStringLiteral("● 未连接"), false);
-    _log(QStringLiteral("已断开"));
+    _disconnect();
     return;
   }
   const std::string port = port_var;
@@ -85,8 +84,10 @@ void HandGUI::_toggle_connect() {
   try {
     _worker.connect(port);
     _connected = true;
+    _connected_port = name;
+    _tracker = {};
     connect_btn->setText(QStringLiteral("断开"));
-    _show_status(QStringLiteral("● ") + name, true);
+    _show_status();
     _log(QStringLiteral("已连接 ") + name);
     // Gives the board time to settle after the open before the first frame.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -104,9 +105,37 @@ void HandGUI::_send(std::uint8_t cmd_id, quenvaro::Bytes payload) {
   _worker.send(cmd_id, std::move(payload));
 }
 
-void HandGUI::_show_status(const QString& text, bool is_connected) {
+void HandGUI::_disconnect() {
+  const std::size_t discarded = _worker.disconnect();
+  _connected = false;
+  _deadline_timer->stop();
+  connect_btn->setText(QStringLiteral("连接"));
+  _show_status();
+  if (discarded > 0) _log(QString::fromStdString(quenvaro::console::discarded_text(discarded)));
+  _log(QStringLiteral("已断开"));
+}
+
+void HandGUI::_stop() {
+  if (!_connected) {
+    _send(quenvaro::CMD.at("stop"));  // only logs that it is not connected
+    return;
+  }
+  _worker.send_stop();
+}
+
+void HandGUI::_show_status() {
+  QString text = QStringLiteral("● 未连接");
+  QColor colour = STATUS_RED;
+  if (_connected && _tracker.silent()) {
+    text = QStringLiteral("● ") + _connected_port + QStringLiteral(" (无应答)");
+    colour = STATUS_AMBER;
+  } else if (_connected) {
+    text = QStringLiteral("● ") + _connected_port;
+    colour = STATUS_GREEN;
+  }
+  if (status_label->text() == text) return;  // every drain asks; most change nothing
   status_label->setText(text);
   QPalette palette = status_label->palette();
-  palette.setColor(QPalette::WindowText, is_connected ? STATUS_GREEN : STATUS_RED);
+  palette.setColor(QPalette::WindowText, colour);
   status_label->setPalette(palette);
 }

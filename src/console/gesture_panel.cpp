@@ -79,8 +79,7 @@ QLayout* HandGUI::_build_hand_row() {
   row->addStretch(1);
 
   auto* stop_btn = make_button(QStringLiteral("停止"), QStringLiteral("stop_btn"), 5);
-  QObject::connect(stop_btn, &QPushButton::clicked, _context,
-                   [this] { _send(quenvaro::CMD.at("stop")); });
+  QObject::connect(stop_btn, &QPushButton::clicked, _context, [this] { _stop(); });
   auto* repeat_btn = make_button(QStringLiteral("重复"), QStringLiteral("repeat_btn"), 5);
   QObject::connect(repeat_btn, &QPushButton::clicked, _context,
                    [this] { _send(quenvaro::CMD.at("repeat")); });

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "console/gui_wakeup.h"
 #include "console/port_box.h"
 #include "console/widget_helpers.h"
 
@@ -17,15 +18,21 @@ HandGUI::HandGUI(QWidget* root_window, PortLister list_ports)
     : root(_prepare_window(root_window)),
       _list_ports(std::move(list_ports)),
       _context(new QObject(root_window)) {
-  _poll_timer = new QTimer(_context);
-  _poll_timer->setSingleShot(true);
-  QObject::connect(_poll_timer, &QTimer::timeout, _context, [this] { _poll_rx(); });
+  _deadline_timer = new QTimer(_context);
+  _deadline_timer->setSingleShot(true);
+  _deadline_timer->setTimerType(Qt::PreciseTimer);  // never before the deadline
+  QObject::connect(_deadline_timer, &QTimer::timeout, _context, [this] { _poll_rx(); });
+  _wakeup = std::make_shared<quenvaro::console::GuiWakeup>(_context, [this] { _poll_rx(); });
+  _worker.set_listener([wakeup = _wakeup] { wakeup->post(); });
   _build_ui();
   _bind_keys();
   _poll_rx();
 }
 
 HandGUI::~HandGUI() {
+  // The worker thread may still post until the worker is gone: from now on
+  // that reaches nothing.
+  _wakeup->detach();
   // The context may already be gone with root; otherwise it takes the timer
   // and every connection with it, so no handler can reach a dead HandGUI.
   delete _context.data();
@@ -69,6 +76,6 @@ void HandGUI::_bind_keys() {
   QObject::connect(stop, &QShortcut::activated, _context, [this] {
     // Esc in the open port list means "close the list", nothing more.
     if (port_cb->list_has_keys()) return;
-    _send(quenvaro::CMD.at("stop"));
+    _stop();
   });
 }

@@ -3,7 +3,8 @@
 // every control to a handler that ends in one call of _send.
 //
 // Threads: everything here runs on the GUI thread. The worker thread only
-// reaches the window through the worker's rx_queue, which _poll_rx drains.
+// reaches the window through the worker's rx_queue, which _poll_rx drains
+// whenever the worker's listener wakes it (one queued call for a burst).
 //
 // The methods are spread over one file per part of the window:
 // hand_gui.cpp assembles the window and binds the keys; connection_bar.cpp
@@ -17,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 
 #include "console/finger_mixing.h"
 #include "link/port_list.h"
+#include "link/response_tracker.h"
 #include "link/serial_worker.h"
 
 class QLabel;
@@ -40,8 +43,9 @@ class LogView;
 }
 
 namespace quenvaro::console {
+class GuiWakeup;
 class PortBox;
-}
+}  // namespace quenvaro::console
 
 class HandGUI {
  public:
@@ -50,8 +54,8 @@ class HandGUI {
   // root: the top-level window; it must outlive this object or be destroyed
   // after it. list_ports is the seam tests replace.
   explicit HandGUI(QWidget* root, PortLister list_ports = quenvaro::list_ports);
-  // Stops the poll timer and all wiring, then the worker (which stops its
-  // thread promptly); never waits for the controller.
+  // Stops the wake-ups, the timer and all wiring, then the worker (which
+  // stops its thread promptly); never waits for the controller.
   ~HandGUI();
   HandGUI(const HandGUI&) = delete;
   HandGUI& operator=(const HandGUI&) = delete;
@@ -60,12 +64,16 @@ class HandGUI {
   void _refresh_ports();
   void _toggle_connect();  // blocks about 0.6 s on a successful connect
   void _send(std::uint8_t cmd_id, quenvaro::Bytes payload = {});
+  // 停止 and Esc: the stop goes out next, in place of everything queued.
+  void _stop();
   void _log(const QString& message);
   // Several messages with one time stamp, in one append: the traffic
   // display's burst of lines.
   void _log_lines(const QStringList& messages);
 
-  // Traffic display (traffic_display.cpp): drains rx_queue, re-arms itself.
+  // Traffic display (traffic_display.cpp): drains rx_queue, tells the
+  // response tracker, logs overdue commands, shows whether the board answers
+  // and arms the timer for the next deadline.
   void _poll_rx();
 
   // Gesture and hand-side panel (gesture_panel.cpp).
@@ -100,7 +108,10 @@ class HandGUI {
   QLayout* _build_hand_row();
   QWidget* _build_servo_panel();
   QWidget* _build_finger_panel();
-  void _show_status(const QString& text, bool is_connected);
+  // The status label from the state: disconnected, answering or silent.
+  void _show_status();
+  // The disconnect path; a forced one (a failure) logs the same lines.
+  void _disconnect();
   // Sets an angle from code: slider and label follow, no handler runs.
   void _set_servo(int servo, int angle);
   void _set_diff(int finger, int flex, int base);
@@ -117,6 +128,9 @@ class HandGUI {
   std::array<int, quenvaro::console::FINGER_COUNT> diff_base_vars =
       quenvaro::console::CENTRED_SWINGS;
   std::string port_var;
+  QString _connected_port;  // the status label's name while connected
+  // Whether the board answers, for the current connection only.
+  quenvaro::ResponseTracker _tracker;
 
   // Widgets, owned by root.
   quenvaro::console::PortBox* port_cb = nullptr;
@@ -131,8 +145,11 @@ class HandGUI {
   std::array<QSlider*, quenvaro::console::FINGER_COUNT> _diff_base_sliders{};
 
   PortLister _list_ports;
-  // Context object of every connection and parent of the poll timer: deleting
-  // it cuts all wiring to this object, even while root lives on.
+  // Context object of every connection and parent of the deadline timer:
+  // deleting it cuts all wiring to this object, even while root lives on.
   QPointer<QObject> _context;
-  QTimer* _poll_timer = nullptr;
+  // Armed only while a written command waits for its response.
+  QTimer* _deadline_timer = nullptr;
+  // The worker's listener posts _poll_rx through it.
+  std::shared_ptr<quenvaro::console::GuiWakeup> _wakeup;
 };

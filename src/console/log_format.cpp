@@ -33,9 +33,19 @@ std::optional<std::string> event_text(const LinkEvent& event) {
     case LinkEvent::Kind::LOST:
       return "连接中断: " + event.message;
     case LinkEvent::Kind::DISCARDED:
-      return "已丢弃 " + std::to_string(event.count) + " 条未发送的命令";
+      return discarded_text(event.count);
   }
   return std::nullopt;
+}
+
+std::string discarded_text(std::size_t count) {
+  return "已丢弃 " + std::to_string(count) + " 条未发送的命令";
+}
+
+std::string overdue_text(const std::vector<std::uint8_t>& ids) {
+  std::string text = "未收到响应: cmd=0x" + hex2(ids.front());
+  if (ids.size() > 1) text += " 等 " + std::to_string(ids.size()) + " 条";
+  return text;
 }
 
 }  // namespace quenvaro::console

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 #include <QTime>
@@ -19,5 +20,13 @@ QString log_line(const QTime& time, const QString& message);
 // for LOST, "已丢弃 N 条未发送的命令" for DISCARDED. Nothing for an RX event
 // shorter than a response frame.
 std::optional<std::string> event_text(const LinkEvent& event);
+
+// "已丢弃 N 条未发送的命令": commands a stop or a disconnect threw away.
+std::string discarded_text(std::size_t count);
+
+// The one line for the commands found overdue in one drain, oldest first
+// (at least one): "未收到响应: cmd=0x05", or "未收到响应: cmd=0x05 等 3 条"
+// with the first id and how many.
+std::string overdue_text(const std::vector<std::uint8_t>& ids);
 
 }  // namespace quenvaro::console

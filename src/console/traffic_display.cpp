@@ -1,12 +1,14 @@
-// The traffic display: brings the worker's link events into the log.
+// The traffic display: brings the worker's link events into the log and
+// shows whether the board answers them.
+#include <algorithm>
+#include <chrono>
+
 #include <QTimer>
 
 #include "console/hand_gui.h"
 #include "console/log_format.h"
 
-namespace {
-constexpr int POLL_INTERVAL_MS = 100;
-}
+using quenvaro::LinkEvent;
 
 void HandGUI::_poll_rx() {
   // Drain everything waiting, so the display never falls behind the worker.
@@ -17,17 +19,29 @@ void HandGUI::_poll_rx() {
     if (const auto text = quenvaro::console::event_text(*event)) {
       lines << QString::fromStdString(*text);
     }
-    // A failed write or a lost port means the board is gone; only the
-    // current connection's failure may close it, not a late one from an
-    // earlier connection.
-    const bool failed = event->kind == quenvaro::LinkEvent::Kind::ERROR ||
-                        event->kind == quenvaro::LinkEvent::Kind::LOST;
-    if (failed && _connected && event->connection == _worker.connection_id()) {
+    // Events of an earlier connection are shown, never judged: neither a
+    // late failure nor a late response speaks for the current one.
+    if (!_connected || event->connection != _worker.connection_id()) continue;
+    _tracker.feed(*event);
+    if (event->kind == LinkEvent::Kind::ERROR || event->kind == LinkEvent::Kind::LOST) {
       _log_lines(lines);  // its lines come before the disconnect's
       lines.clear();
-      _toggle_connect();
+      _disconnect();
     }
   }
+  if (_connected) {
+    const auto overdue = _tracker.newly_overdue(std::chrono::steady_clock::now());
+    if (!overdue.empty()) lines << QString::fromStdString(quenvaro::console::overdue_text(overdue));
+  }
   _log_lines(lines);
-  _poll_timer->start(POLL_INTERVAL_MS);
+  _show_status();
+
+  const auto deadline = _connected ? _tracker.next_deadline() : std::nullopt;
+  if (!deadline) {
+    _deadline_timer->stop();
+    return;
+  }
+  const auto wait =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  _deadline_timer->start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
 }

@@ -43,21 +43,47 @@ class LogicTest : public QObject {
         << rx << QByteArray("\x00\x02\x03\x01", 4) << QStringLiteral("响应: cmd=0x02 status=忙");
     QTest::newRow("write failure") << LinkEvent::Kind::ERROR << QByteArray("/dev/ttyUSB0: gone")
                                    << QStringLiteral("发送失败: /dev/ttyUSB0: gone");
+    QTest::newRow("port lost") << LinkEvent::Kind::LOST << QByteArray("/dev/ttyUSB0: gone")
+                               << QStringLiteral("连接中断: /dev/ttyUSB0: gone");
+    QTest::newRow("queue replaced by a stop") << LinkEvent::Kind::DISCARDED << QByteArray("37")
+                                              << QStringLiteral("已丢弃 37 条未发送的命令");
   }
 
   void eventText() {
     QFETCH(LinkEvent::Kind, kind);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    // A failure's text travels in the message, a frame in the bytes.
-    const bool failure = kind == LinkEvent::Kind::ERROR;
+    // A failure's text travels in the message, a count in the count, a
+    // frame in the bytes.
+    const bool failure = kind == LinkEvent::Kind::ERROR || kind == LinkEvent::Kind::LOST;
+    const bool discarded = kind == LinkEvent::Kind::DISCARDED;
+    const bool frame = !failure && !discarded;
     const auto result =
         event_text(LinkEvent{.kind = kind,
-                             .bytes = failure ? Bytes{} : Bytes(bytes.begin(), bytes.end()),
+                             .bytes = frame ? Bytes(bytes.begin(), bytes.end()) : Bytes{},
                              .message = failure ? bytes.toStdString() : std::string(),
+                             .count = discarded ? static_cast<std::size_t>(bytes.toULong()) : 0,
                              .connection = 1});
     QVERIFY(result.has_value());
     QCOMPARE(QString::fromStdString(*result), text);
+  }
+
+  void overdueText_data() {
+    QTest::addColumn<QByteArray>("ids");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << QByteArray("\x00", 1) << QStringLiteral("未收到响应: cmd=0x00");
+    QTest::newRow("two digits, upper case")
+        << QByteArray("\xF0", 1) << QStringLiteral("未收到响应: cmd=0xF0");
+    QTest::newRow("several: the first and the count")
+        << QByteArray("\x03\x01\xF0", 3) << QStringLiteral("未收到响应: cmd=0x03 等 3 条");
+  }
+
+  void overdueText() {
+    QFETCH(QByteArray, ids);
+    QFETCH(QString, text);
+    QCOMPARE(
+        QString::fromStdString(overdue_text(std::vector<std::uint8_t>(ids.begin(), ids.end()))),
+        text);
   }
 
   void shortResponseIsIgnored() {
