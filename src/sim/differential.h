@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "hand/hand.h"
+
 namespace quenvaro::sim {
 
 struct FingerPose {
@@ -16,20 +18,24 @@ struct FingerPose {
   double swing = 0;  // 0 centred; above 0 toward the thumb ("左摆"), below 0 away
 };
 
+// The largest |curl| + |swing| the servos reach.
+inline constexpr int REACH = hand::ANGLE_MAX - hand::ANGLE_CENTRE;
+static_assert(hand::ANGLE_CENTRE - hand::ANGLE_MIN == REACH, "the centre halves the range");
+
 constexpr FingerPose finger_pose(double joint1, double joint2) {
-  return {(joint2 - joint1) / 2, (joint1 + joint2) / 2 - 90};
+  return {(joint2 - joint1) / 2, (joint1 + joint2) / 2 - hand::ANGLE_CENTRE};
 }
 
 // The two servo angles that give a pose. A pose out of the servos' reach
 // (|curl| + |swing| above 90) does not compile in a constant table.
 constexpr std::array<std::uint8_t, 2> servo_angles(int curl, int swing) {
-  const int low = 90 + swing - curl;
-  const int high = 90 + swing + curl;
-  if (low < 0 || low > 180 || high < 0 || high > 180) {
+  const int low = hand::ANGLE_CENTRE + swing - curl;
+  const int high = hand::ANGLE_CENTRE + swing + curl;
+  if (low < hand::ANGLE_MIN || high < hand::ANGLE_MIN || low > hand::ANGLE_MAX ||
+      high > hand::ANGLE_MAX) {
     throw std::out_of_range("a pose beyond the servos' reach");
   }
-  return {static_cast<std::uint8_t>(90 + swing - curl),
-          static_cast<std::uint8_t>(90 + swing + curl)};
+  return {static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high)};
 }
 
 }  // namespace quenvaro::sim

@@ -46,11 +46,11 @@ QPointF direction(double degrees_from_up) {
   return {std::sin(r), -std::cos(r)};
 }
 
-// Every pose the servos can reach, coarsely: the diamond |curl| + |swing| <= 90.
+// Every pose the servos can reach, coarsely: the diamond |curl| + |swing| <= REACH.
 template <typename Visit>
 void for_each_reachable_pose(Visit visit) {
-  for (int curl = -90; curl <= 90; curl += 5) {
-    for (int swing = std::abs(curl) - 90; swing <= 90 - std::abs(curl); swing += 5) {
+  for (int curl = -REACH; curl <= REACH; curl += 5) {
+    for (int swing = std::abs(curl) - REACH; swing <= REACH - std::abs(curl); swing += 5) {
       visit(FingerPose{static_cast<double>(curl), static_cast<double>(swing)});
     }
   }

@@ -8,7 +8,6 @@
 namespace quenvaro::sim {
 
 namespace {
-constexpr std::array<const char*, FINGER_COUNT> FINGER_LABELS = {"食指", "中指", "无名指", "拇指"};
 constexpr double MARGIN = 6;
 constexpr double FRONT_SHARE = 0.44;  // of the width
 }  // namespace
@@ -38,10 +37,10 @@ QString front_title(Side side) {
 }
 
 std::array<QString, 2> side_label(std::size_t finger, const Angles& angles) {
-  const double j1 = angles[2 * finger];
-  const double j2 = angles[2 * finger + 1];
+  const double j1 = angles[hand::joint1_servo(finger)];
+  const double j2 = angles[hand::joint2_servo(finger)];
   return {QStringLiteral("%1  弯曲 %2°")
-              .arg(QString::fromUtf8(FINGER_LABELS[finger]))
+              .arg(QString::fromUtf8(hand::FINGERS[finger].label))
               .arg(qRound(finger_pose(j1, j2).curl)),
           QStringLiteral("关节1 %1°  关节2 %2°").arg(qRound(j1)).arg(qRound(j2))};
 }

@@ -15,7 +15,7 @@ const QColor OUTLINE(120, 78, 50);
 const QColor STRAIGHT_LINE(150, 150, 150);
 
 FingerPose pose_of(const Angles& angles, std::size_t finger) {
-  return finger_pose(angles[2 * finger], angles[2 * finger + 1]);
+  return finger_pose(angles[hand::joint1_servo(finger)], angles[hand::joint2_servo(finger)]);
 }
 
 // Scales `extent` (design units) into the middle of `area`.
