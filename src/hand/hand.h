@@ -1,7 +1,9 @@
 // The hand itself: four fingers of two servos each, angles in degrees.
 //
 // Finger f (0 index, 1 middle, 2 ring, 3 thumb) drives servo 2f as its
-// joint 1 and servo 2f+1 as its joint 2. 0 is straight, 180 fully curled.
+// joint 1 and servo 2f+1 as its joint 2. The two together move the finger:
+// turned in opposite directions they bend it, turned the same way they swing
+// it sideways; both at the centre hold it straight.
 // The GPIO pins are the board's; the console only shows them.
 #pragma once
 

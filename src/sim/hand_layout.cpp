@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QtGlobal>
 
+#include "hand/hand.h"
 #include "sim/differential.h"
 
 namespace quenvaro::sim {
