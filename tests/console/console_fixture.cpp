@@ -108,6 +108,10 @@ bool Console::show_active() {
   return QTest::qWaitForWindowActive(&root);
 }
 
+bool Console::queue_empty() {
+  return QTest::qWaitFor([this] { return gui.worker().tx_queue.size() == 0; }, 10'000);
+}
+
 quenvaro::Bytes direct_frame(const quenvaro::console::JointAngles& angles) {
   return quenvaro::build_frame(quenvaro::CMD.at("direct"),
                                quenvaro::console::direct_payload(angles));

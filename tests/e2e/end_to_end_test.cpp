@@ -1,10 +1,12 @@
 // The real console against the real simulator: every control reaches the
 // simulator as the right frame, and the console shows exactly the responses
-// the simulator put on the line, through every line fault.
+// the simulator put on the line, through every line fault, and tells a
+// silent or vanished board.
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <csignal>
 #include <functional>
 
 #include "console/gesture_table.h"
@@ -60,7 +62,9 @@ std::vector<Action> every_control() {
 std::vector<std::string> perform(console_test::Console& console,
                                  const std::vector<Action>& actions) {
   std::vector<std::string> frames{"AA 00 00 00"};  // the connect's NOP
+  const std::string stop = frame_hex(CMD.at("stop"));
   for (const Action& a : actions) {
+    if (a.frame == stop && !console.queue_empty()) return {};
     a.act(console);
     frames.push_back(a.frame);
     QTest::qWait(40);
@@ -125,6 +129,57 @@ class EndToEnd : public QObject {
       QVERIFY(!responses.filter(QStringLiteral("响应校验错误: ")).isEmpty());
     }
     QVERIFY(link.console->gui.connected());
+  }
+
+  void silentBoardIsShownAndAnAnswerTurnsItGreen() {
+    e2e::SimConsole link;
+    QVERIFY(link.connect());
+    console_test::Console& c = *link.console;
+    const QString port = QString::fromStdString(link.port);
+    const auto rock = [&c] { c.find<QPushButton>(QStringLiteral("gesture_rock"))->click(); };
+    const auto switch_silent = [&link] {
+      ::kill(link.sim->pid(), SIGUSR1);  // 不应答 on, or off again
+      QTest::qWait(200);                 // the board takes it in its next pass
+    };
+
+    switch_silent();
+    rock();
+    QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(QStringLiteral("未收到响应: cmd=0x01")), 5000);
+    QCOMPARE(c.status_text(), QStringLiteral("● ") + port + QStringLiteral(" (无应答)"));
+    QCOMPARE(c.status_colour(), QColor(0xB8, 0x86, 0x0B));
+
+    switch_silent();
+    rock();
+    QTRY_VERIFY_WITH_TIMEOUT(c.status_text() == QStringLiteral("● ") + port, 5000);
+    QCOMPARE(c.status_colour(), QColor(0x00, 0x80, 0x00));
+    QCOMPARE(c.count(QStringLiteral("未收到响应: cmd=0x01")), 1);
+  }
+
+  void boardGoneWhileIdleDisconnects_data() {
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("断开: the board closes its port") << false;
+    QTest::newRow("the simulator is killed") << true;
+  }
+
+  void boardGoneWhileIdleDisconnects() {
+    QFETCH(bool, killed);
+    e2e::SimConsole link(killed ? std::vector<std::string>{}
+                                : std::vector<std::string>{"--hang-up-after", "300"});
+    QVERIFY(link.connect());
+    if (killed) {
+      QTRY_VERIFY_WITH_TIMEOUT(
+          link.console->messages().contains(QStringLiteral("响应: cmd=0x00 status=OK")), 5000);
+      link.kill_sim();
+    }
+    console_test::Console& c = *link.console;  // nobody touches it
+    QTRY_VERIFY_WITH_TIMEOUT(!c.gui.connected(), 5000);
+    const QStringList lines = c.messages();
+    QCOMPARE(lines.last(), QStringLiteral("已断开"));
+    QVERIFY2(lines[lines.size() - 2].startsWith(QStringLiteral("连接中断: ")),
+             qPrintable(lines.join('\n')));
+    QCOMPARE(c.status_text(), QStringLiteral("● 未连接"));
+    QCOMPARE(c.status_colour(), QColor(0xFF, 0x00, 0x00));
+    QCOMPARE(c.find<QPushButton>(QStringLiteral("connect_btn"))->text(), QStringLiteral("连接"));
   }
 };
 

@@ -51,6 +51,7 @@ class Operator {
         return click(i % 20 == 7 ? "side_L" : "side_R", CMD.at("set_side"),
                      {static_cast<std::uint8_t>(i % 20 == 7 ? 2 : 1)});
       case 8:
+        if (!console_.queue_empty()) return {};  // a stop throws the queue away
         return click("stop_btn", CMD.at("stop"));
       default:
         return click("repeat_btn", CMD.at("repeat"));
