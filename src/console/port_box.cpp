@@ -12,7 +12,7 @@ QString elided_port_name(const QString& name, const QFontMetrics& metrics, int w
   if (metrics.horizontalAdvance(name) <= width) return name;
   const QString last = name.section(QLatin1Char('/'), -1);
   if (last.isEmpty() || last == name) return metrics.elidedText(name, Qt::ElideMiddle, width);
-  const QString tail = QStringLiteral("…/") + last;
+  QString tail = QStringLiteral("…/") + last;
   if (metrics.horizontalAdvance(tail) <= width) return tail;
   return metrics.elidedText(last, Qt::ElideMiddle, width);
 }

@@ -110,7 +110,7 @@ class LinkStateTest : public QObject {
 
     const QStringList lines = c.messages();
     const auto stop = lines.indexOf(QStringLiteral("发送: AA FF 00 FF"));
-    const QString discarded = lines[stop - 1];
+    const QString& discarded = lines[stop - 1];
     QVERIFY2(discarded.startsWith(QStringLiteral("已丢弃 ")) &&
                  discarded.endsWith(QStringLiteral(" 条未发送的命令")),
              qPrintable(lines.join('\n')));
