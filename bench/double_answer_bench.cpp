@@ -114,11 +114,15 @@ class DoubleAnswerBoard {
 class ResponseLines {
  public:
   ResponseLines(const console::LogView& log, const DoubleAnswerBoard& board)
-      : log_(log), board_(board) {
-    // The scroll range grows with every append: the moment lines are in.
-    QObject::connect(log.verticalScrollBar(), &QScrollBar::rangeChanged, &log,
-                     [this] { take_new_lines(); });
-  }
+      : log_(log),
+        board_(board),
+        // The scroll range grows with every append: the moment lines are in.
+        appends_(QObject::connect(log.verticalScrollBar(), &QScrollBar::rangeChanged, &log,
+                                  [this] { take_new_lines(); })) {}
+  // The window outlives this and still logs as it closes.
+  ~ResponseLines() { QObject::disconnect(appends_); }
+  ResponseLines(const ResponseLines&) = delete;
+  ResponseLines& operator=(const ResponseLines&) = delete;
 
   // Responses written from `start` on are timed (the connect's own waits
   // hold the window up on purpose); all are checked in order.
@@ -157,6 +161,7 @@ class ResponseLines {
 
   const console::LogView& log_;
   const DoubleAnswerBoard& board_;
+  QMetaObject::Connection appends_;
   Clock::time_point time_from_ = Clock::time_point::max();
   int seen_ = 0;
   std::size_t shown_ = 0;
@@ -175,7 +180,7 @@ int run(int seconds) {
   gui._toggle_connect();
   if (!gui.connected()) return 1;
 
-  // A slider dragged back and forth without pause: a few commands always
+  // A slider dragged on without pause: a few commands always
   // wait, so the worker writes one every 10 ms, and never many more.
   constexpr std::size_t QUEUED = 4;
   int step = 0;
