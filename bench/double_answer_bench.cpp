@@ -182,11 +182,11 @@ int run(int seconds) {
 
   // A slider dragged on without pause: a few commands always
   // wait, so the worker writes one every 10 ms, and never many more.
-  constexpr std::size_t QUEUED = 4;
+  constexpr std::size_t kept_queued = 4;
   int step = 0;
   QTimer drag;
   QObject::connect(&drag, &QTimer::timeout, [&] {
-    while (gui.worker().tx_queue.size() < QUEUED) gui._on_slider(0, step++ % 181);
+    while (gui.worker().tx_queue.size() < kept_queued) gui._on_slider(0, step++ % 181);
   });
   const std::size_t frames_before = board.frames();
   const auto start = Clock::now();
