@@ -10,6 +10,7 @@
 //        console_bench --idle SECONDS  one idle measurement (needs hand_sim)
 #include <dirent.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,14 +59,14 @@ double resident_mb() {
   return 0;
 }
 
-// User plus system time of this process, in seconds.
+// User plus system time of this process (every thread, ended ones too).
 double cpu_seconds() {
-  std::ifstream stat("/proc/self/stat");
-  std::string field;
-  for (int i = 1; i <= 13; ++i) stat >> field;  // up to and including majflt's neighbours
-  double utime = 0, stime = 0;
-  stat >> utime >> stime;
-  return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 const QString SAMPLE_LINE = QStringLiteral("发送: AA F0 08 5A 5A 82 5A 5A 5A 5A 5A 20");
@@ -151,26 +152,33 @@ int run_once() {
   return 0;
 }
 
-// Voluntary context switches of every thread of this process: each is one
-// sleep, so one wake-up.
-double wakeups() {
-  double total = 0;
+// Voluntary context switches of each thread of this process, by thread id:
+// each is one sleep, so one wake-up.
+std::map<std::string, double> wakeups_by_thread() {
+  std::map<std::string, double> counts;
   DIR* tasks = ::opendir("/proc/self/task");
-  if (tasks == nullptr) return 0;
+  if (tasks == nullptr) return counts;
   while (const dirent* task = ::readdir(tasks)) {
     if (task->d_name[0] == '.') continue;
     std::ifstream status(std::string("/proc/self/task/") + task->d_name + "/status");
     std::string key;
     while (status >> key) {
-      if (key == "voluntary_ctxt_switches:") {
-        double count = 0;
-        status >> count;
-        total += count;
-      }
+      if (key == "voluntary_ctxt_switches:") status >> counts[task->d_name];
       status.ignore(4096, '\n');
     }
   }
   ::closedir(tasks);
+  return counts;
+}
+
+// Wake-ups since `before`, of the threads alive now (a thread that ended
+// meanwhile takes its count with it).
+double wakeups_since(const std::map<std::string, double>& before) {
+  double total = 0;
+  for (const auto& [thread, count] : wakeups_by_thread()) {
+    const auto earlier = before.find(thread);
+    total += count - (earlier == before.end() ? 0 : earlier->second);
+  }
   return total;
 }
 
@@ -204,12 +212,12 @@ int run_idle(int seconds) {
   };
   run_loop_for(1000);  // the NOP and its answer
   const double cpu_before = cpu_seconds();
-  const double wakeups_before = wakeups();
+  const auto wakeups_before = wakeups_by_thread();
   const auto start = Clock::now();
   run_loop_for(seconds * 1000);
   const double wall = ms_since(start) / 1000.0;
   // Less the one wake-up that ends the measurement.
-  std::printf("idle_wakeups_per_s %f\n", (wakeups() - wakeups_before - 1) / wall);
+  std::printf("idle_wakeups_per_s %f\n", (wakeups_since(wakeups_before) - 1) / wall);
   std::printf("idle_cpu_connected %f\n", 100.0 * (cpu_seconds() - cpu_before) / wall);
   return 0;
 }
