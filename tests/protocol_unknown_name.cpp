@@ -1,4 +1,4 @@
 // Never compiles: a command the table lacks has no id.
 #include "protocol/protocol.h"
 
-static_assert(quenvaro::CMD.at("wave") == 0x0D);
+static_assert(quenvaro::CMD.at("fly") == 0x0D);
