@@ -80,7 +80,8 @@ the console lists its ports. Without --headless it opens a window that shows
 the hand and has switches for the faults; it also takes Qt's own options.
 
   --headless        no window; print the published port path on the first
-                    line of stdout and run until Ctrl-C or SIGTERM
+                    line of stdout and run until SIGINT (Ctrl-C), SIGTERM,
+                    SIGHUP or SIGQUIT
   --record FILE     append one line per frame received, in hex ("AA 01 00 01");
                     bad frames get "  bad-checksum" or "  incomplete" after it;
                     bytes that start no frame, and bad frames after three in a
