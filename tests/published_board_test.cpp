@@ -71,9 +71,10 @@ class PublishedBoard : public ::testing::Test {
     ::chmod(dir_.c_str(), 0700);
   }
   ~PublishedBoard() override {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe)
+    // NOLINTBEGIN(concurrency-mt-unsafe)
     old_runtime_ ? ::setenv("XDG_RUNTIME_DIR", old_runtime_->c_str(), 1)
                  : ::unsetenv("XDG_RUNTIME_DIR");
+    // NOLINTEND(concurrency-mt-unsafe)
   }
 
   std::string publish(const std::string& name, const std::string& target) {

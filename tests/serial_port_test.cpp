@@ -278,9 +278,9 @@ TEST(PortFailure, EachErrnoHasTheOperatorsTextThePortAndTheSystemsReason) {
 }
 
 TEST(PortFailure, TheLinksOwnRefusalCarriesNoSystemReason) {
-  const SerialError e(LinkErrc::not_a_board, "/run/p/hand-sim-7", "不是本用户的模拟控制板");
+  const SerialError e(LinkErrc::NotABoard, "/run/p/hand-sim-7", "不是本用户的模拟控制板");
   EXPECT_EQ(std::string(e.what()), "/run/p/hand-sim-7: 不是本用户的模拟控制板");
-  EXPECT_EQ(e.code(), LinkErrc::not_a_board);
+  EXPECT_EQ(e.code(), LinkErrc::NotABoard);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ int take_and_configure(int fd, int baud) {
 }
 
 SerialError not_a_board(const std::string& name) {
-  return {LinkErrc::not_a_board, name, "不是本用户的模拟控制板"};
+  return {LinkErrc::NotABoard, name, "不是本用户的模拟控制板"};
 }
 
 // A published port opens only as the board it was found to be: the device

@@ -14,7 +14,7 @@ class PosixSerialPort final : public SerialPort {
   // directory opens only when it is a simulated board of this user
   // (ports::board_terminal, checked again on the open descriptor before any
   // setting is changed); otherwise it is closed untouched and the error is
-  // LinkErrc::not_a_board, "<port>: 不是本用户的模拟控制板".
+  // LinkErrc::NotABoard, "<port>: 不是本用户的模拟控制板".
   PosixSerialPort(std::string name, const PortSettings& settings);
   ~PosixSerialPort() override;
   PosixSerialPort(const PosixSerialPort&) = delete;

@@ -11,7 +11,7 @@ class LinkCategory final : public std::error_category {
   const char* name() const noexcept override { return "quenvaro-link"; }
   std::string message(int value) const override {
     switch (static_cast<LinkErrc>(value)) {
-      case LinkErrc::not_a_board:
+      case LinkErrc::NotABoard:
         return "not a simulated board of this user";
     }
     return "unknown link error";

@@ -10,7 +10,7 @@ namespace quenvaro {
 
 // Refusals that come from the link's own checks rather than the system.
 enum class LinkErrc {
-  not_a_board = 1,  // a published port that is not a simulated board of this user
+  NotABoard = 1,  // a published port that is not a simulated board of this user
 };
 const std::error_category& link_category() noexcept;
 std::error_code make_error_code(LinkErrc e) noexcept;
