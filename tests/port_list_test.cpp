@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "support/pty_pair.h"
-#include "support/sim_process.h"
+#include "support/temp_dir.h"
 
 namespace quenvaro {
 namespace {

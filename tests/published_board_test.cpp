@@ -17,7 +17,7 @@
 #include "link/posix_serial_port.h"
 #include "support/child_process.h"
 #include "support/pty_pair.h"
-#include "support/sim_process.h"
+#include "support/temp_dir.h"
 
 namespace quenvaro {
 namespace {

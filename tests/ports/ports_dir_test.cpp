@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "support/sim_process.h"
+#include "support/temp_dir.h"
 
 namespace quenvaro::ports {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "support/child_process.h"
-#include "support/sim_process.h"
+#include "support/temp_dir.h"
 
 namespace quenvaro::ports {
 namespace {
