@@ -6,11 +6,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "figures.h"
 #include "support/line_flood.h"
@@ -47,10 +51,7 @@ Run flood_once() {
   testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {});
   const std::string port = sim.first_line();
   const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
-  if (fd < 0) {
-    std::perror(port.c_str());
-    std::exit(1);
-  }
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + port);
   termios tio{};
   ::tcgetattr(fd, &tio);
   ::cfmakeraw(&tio);
@@ -59,15 +60,14 @@ Run flood_once() {
   const std::size_t flooded = testing::flood(fd, FRAME_HEADER, 1s);
   const auto flood_end = Clock::now();
   const Bytes nop = build_frame(CMD.at("nop"));
-  if (::write(fd, nop.data(), nop.size()) != static_cast<ssize_t>(nop.size())) std::exit(1);
+  if (::write(fd, nop.data(), nop.size()) != static_cast<ssize_t>(nop.size())) {
+    throw std::runtime_error("cannot write the nop to " + port);
+  }
   // The flood's last byte and the nop's header make one bad frame, answered first.
   std::string answers;
   while (answers.find("BB 00 00 00") == std::string::npos) {
     const Bytes got = testing::read_for(fd, 4, 60s);
-    if (got.size() != 4) {
-      std::fprintf(stderr, "no answer to the nop; got %s\n", answers.c_str());
-      std::exit(1);
-    }
+    if (got.size() != 4) throw std::runtime_error("no answer to the nop; got " + answers);
     answers += hex_bytes(got) + " ";
   }
   const double answer_ms =
@@ -87,11 +87,16 @@ int main(int argc, char** argv) {
   std::vector<double> answer_ms;
   std::vector<double> peak_mib;
   std::vector<double> flooded_mib;
-  for (int i = 0; i < runs; ++i) {
-    const Run r = flood_once();
-    answer_ms.push_back(r.answer_ms);
-    peak_mib.push_back(r.peak_mib);
-    flooded_mib.push_back(r.flooded_mib);
+  try {
+    for (int i = 0; i < runs; ++i) {
+      const Run r = flood_once();
+      answer_ms.push_back(r.answer_ms);
+      peak_mib.push_back(r.peak_mib);
+      flooded_mib.push_back(r.flooded_mib);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sim_flood_bench: %s\n", e.what());
+    return 1;
   }
   print_figure("sim_flood_1s_bytes_taken", flooded_mib, "MiB");
   print_figure("sim_flood_then_nop_answered_after", answer_ms, "ms");

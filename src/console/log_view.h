@@ -98,7 +98,7 @@ class LogView : public QAbstractScrollArea {
     std::unique_ptr<QTextLayout> layout;
   };
 
-  std::unique_ptr<QTextLayout> _layout(int line) const;
+  std::unique_ptr<QTextLayout> _layout(int index) const;
   std::vector<Placed> _placed() const;  // the lines shown, top to bottom
   int _height_for_lines(int lines) const;
   int _head_line();  // first line that fills the view from the top, or -1

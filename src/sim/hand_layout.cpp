@@ -23,8 +23,10 @@ HandLayout hand_layout(const QSizeF& size, const QFontMetricsF& font) {
   const double cell_w = (size.width() - front_w) / 2;
   const double cell_h = size.height() / 2;
   for (std::size_t f = 0; f < FINGER_COUNT; ++f) {
-    const double left = front_w + static_cast<double>(f % 2) * cell_w;
-    const double top = static_cast<double>(f / 2) * cell_h;
+    const std::size_t column = f % 2;
+    const std::size_t row = f / 2;
+    const double left = front_w + static_cast<double>(column) * cell_w;
+    const double top = static_cast<double>(row) * cell_h;
     out.side_labels[f] = QRectF(left + MARGIN, top + MARGIN, cell_w - 2 * MARGIN, 2 * line);
     const double below = out.side_labels[f].bottom() + MARGIN;
     out.sides[f] = QRectF(left + MARGIN, below, cell_w - 2 * MARGIN, top + cell_h - below - MARGIN);

@@ -33,11 +33,11 @@ class Console {
   int count(const QString& message) const { return static_cast<int>(messages().count(message)); }
   // A command frame from the board side, waiting generously for it.
   quenvaro::Bytes read_frame(std::size_t payload_size = 0);
-  bool show_active();
+  bool show_active();  // shown and active, so window shortcuts apply
   // Waits until the worker has taken every queued command: an operator's
   // 停止 replaces what is still queued, and a test that wants every earlier
   // frame on the line presses it only then.
-  bool queue_empty();  // shown and active, so window shortcuts apply
+  bool queue_empty();
 
   template <typename T>
   T* find(const QString& object_name) const {

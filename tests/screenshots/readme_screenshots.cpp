@@ -14,7 +14,8 @@
 #include <QScreen>
 #include <QWidget>
 #include <cstdio>
-#include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "console/hand_gui.h"
 #include "icon/hand_icon.h"
@@ -34,26 +35,18 @@ void run_for(int ms) {
 template <typename T>
 T* control(const QWidget& root, const char* name) {
   auto* found = root.findChild<T*>(QString::fromLatin1(name));
-  if (found == nullptr) {
-    std::fprintf(stderr, "readme_screenshots: the console has no %s\n", name);
-    std::exit(1);
-  }
+  if (found == nullptr) throw std::runtime_error(std::string("the console has no ") + name);
   return found;
 }
 
 void save_screen(const QString& path) {
   run_for(1500);  // the gesture or the swing is done and drawn
   const QPixmap shot = QApplication::primaryScreen()->grabWindow(0);
-  if (!shot.save(path)) {
-    std::fprintf(stderr, "readme_screenshots: cannot write %s\n", qPrintable(path));
-    std::exit(1);
-  }
+  if (!shot.save(path)) throw std::runtime_error("cannot write " + path.toStdString());
   std::printf("saved %s (%dx%d)\n", qPrintable(path), shot.width(), shot.height());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int take_screenshots(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: readme_screenshots <directory>\n", stderr);
     return 2;
@@ -99,4 +92,15 @@ int main(int argc, char** argv) {
     control<QPushButton>(root, "diff_mid_btn")->click();
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return take_screenshots(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "readme_screenshots: %s\n", e.what());
+    return 1;
+  }
 }
