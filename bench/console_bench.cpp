@@ -16,9 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <chrono>
@@ -31,6 +29,7 @@
 
 #include "console/hand_gui.h"
 #include "console/log_view.h"
+#include "event_loop.h"
 #include "figures.h"
 #include "response_latency.h"
 #include "support/hand_gui_access.h"
@@ -203,13 +202,6 @@ int run_idle(int seconds) {
   window.show();
   gui._toggle_connect();
   if (!gui.connected()) return 1;
-  // The event loop as the console runs it (QTest::qWait would wake every
-  // 10 ms itself and be measured instead).
-  const auto run_loop_for = [](int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-  };
   run_loop_for(1000);  // the NOP and its answer
   const double cpu_before = cpu_seconds();
   const auto wakeups_before = wakeups_by_thread();

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +24,7 @@
 #include "console/hand_gui.h"
 #include "console/log_format.h"
 #include "console/log_view.h"
+#include "event_loop.h"
 #include "figures.h"
 #include "sim/frame_parser.h"
 #include "support/pty_pair.h"
@@ -36,13 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 double ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// The event loop as the console runs it, for `ms`.
-void run_loop_for(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
 }
 
 // Plays the board on the pty's master side, on a thread of its own: every

@@ -18,6 +18,7 @@
 
 #include "console/hand_gui.h"
 #include "console/log_view.h"
+#include "event_loop.h"
 #include "support/pty_pair.h"
 
 namespace quenvaro::bench {
@@ -29,13 +30,6 @@ const Bytes RESPONSE = {0xBB, 0x00, 0x00, 0x00};  // nop, OK
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The event loop as the console runs it, for `ms`.
-void run_loop_for(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
 }
 
 // Writes RESPONSE `samples` times, 12..31 ms apart as a board answering
