@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Runs clang-tidy over the translation units of a built tree, in parallel,
+and skips a unit whose clean result is already known.
+
+A unit's key is a hash of everything its result depends on: the clang-tidy
+version, the .clang-tidy file, the header filter, the compile command and
+the contents of every file the unit includes (the build's own dependency
+record, so no second preprocessing). Only clean results are kept, as empty
+files named by their key, much as ccache keeps objects; paths inside the
+tree are hashed relative to it, so a clone elsewhere on the same machine
+reuses them. A unit whose object is older than one of its inputs (the tree
+was not rebuilt after an edit) is always run and never kept.
+
+Usage: tidy_runner.py --tree DIR --root DIR --tidy BIN --jobs N
+                      --header-filter RE --log FILE [regex...]
+The diagnostics go to FILE, clang-tidy's own chatter to FILE.stderr; the
+exit status is 1 if any run failed or found something.
+"""
+
+import argparse
+import concurrent.futures
+import hashlib
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import time
+
+CACHE_DAYS = 30
+FINDING = re.compile(r"^[^ :]+:\d+:\d+: (warning|error): ", re.MULTILINE)
+
+
+def cache_dir():
+    base = os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache")
+    path = os.path.join(base, "quenvaro", "tidy")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def dependency_record(tree):
+    """Object path (absolute) -> the files it was compiled from, as ninja
+    recorded them at the last build."""
+    done = subprocess.run(["ninja", "-C", tree, "-t", "deps"], capture_output=True, text=True)
+    if done.returncode != 0:
+        return {}  # not a ninja tree: every unit runs, none is kept
+    text = done.stdout
+    record, current = {}, None
+    for line in text.splitlines():
+        if not line.strip():
+            current = None
+        elif not line.startswith(" "):
+            target = line.split(": #deps", 1)[0]
+            current = record.setdefault(os.path.normpath(os.path.join(tree, target)), [])
+        elif current is not None:
+            current.append(os.path.normpath(os.path.join(tree, line.strip())))
+    return record
+
+
+class ContentHashes:
+    def __init__(self):
+        self.known = {}
+
+    def __call__(self, path):
+        if path not in self.known:
+            with open(path, "rb") as f:
+                self.known[path] = hashlib.sha256(f.read()).hexdigest()
+        return self.known[path]
+
+
+def object_of(entry):
+    if "output" in entry:
+        return os.path.normpath(os.path.join(entry["directory"], entry["output"]))
+    args = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+    out = args[args.index("-o") + 1]
+    return os.path.normpath(os.path.join(entry["directory"], out))
+
+
+def unit_key(entry, deps, hashes, common, root):
+    """The unit's key, or None when its object is not up to date."""
+    obj = object_of(entry)
+    inputs = deps.get(obj)
+    if not inputs or not os.path.exists(obj):
+        return None
+    built = os.path.getmtime(obj)
+    key = hashlib.sha256(common)
+    command = entry.get("command") or shlex.join(entry["arguments"])
+    key.update(command.replace(root, "").encode())
+    for path in sorted(inputs):
+        if not os.path.exists(path) or os.path.getmtime(path) > built:
+            return None
+        key.update(path.replace(root, "").encode() + b"\0" + hashes(path).encode())
+    return key.hexdigest()
+
+
+def run_one(tidy, tree, header_filter, path):
+    done = subprocess.run([tidy, "-p", tree, "-quiet", "-header-filter=" + header_filter, path],
+                          capture_output=True, text=True)
+    clean = done.returncode == 0 and not FINDING.search(done.stdout)
+    return clean, done.returncode, done.stdout, done.stderr
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("--tree", "--root", "--tidy", "--header-filter", "--log"):
+        parser.add_argument(name, required=True)
+    parser.add_argument("--jobs", type=int, required=True)
+    parser.add_argument("patterns", nargs="*")
+    opts = parser.parse_args()
+    root = os.path.realpath(opts.root) + "/"
+    tree = os.path.realpath(opts.tree)
+
+    with open(os.path.join(tree, "compile_commands.json")) as f:
+        entries = json.load(f)
+    patterns = [re.compile(p) for p in opts.patterns] or [re.compile(".")]
+    units = {}
+    for entry in entries:
+        path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+        if any(p.search(path) for p in patterns):
+            units.setdefault(path, entry)
+
+    version = subprocess.run([opts.tidy, "--version"], check=True, capture_output=True).stdout
+    with open(os.path.join(root, ".clang-tidy"), "rb") as f:
+        config = f.read()
+    with open(__file__, "rb") as f:
+        runner = f.read()  # what counts as clean is decided here
+    common = b"\0".join([version, config, runner, opts.header_filter.replace(root, "").encode()])
+    deps, hashes, cache = dependency_record(tree), ContentHashes(), cache_dir()
+
+    keys, to_run = {}, []
+    for path, entry in sorted(units.items()):
+        key = unit_key(entry, deps, hashes, common, root)
+        keys[path] = key
+        marker = key and os.path.join(cache, key)
+        if marker and os.path.exists(marker):
+            os.utime(marker)  # still in use: kept by the pruning below
+        else:
+            to_run.append(path)
+
+    failed = False
+    with open(opts.log, "w") as log, open(opts.log + ".stderr", "w") as chatter, \
+            concurrent.futures.ThreadPoolExecutor(max(1, opts.jobs)) as pool:
+        runs = {pool.submit(run_one, opts.tidy, tree, opts.header_filter, p): p for p in to_run}
+        for future in concurrent.futures.as_completed(runs):
+            path = runs[future]
+            clean, status, out, err = future.result()
+            log.write(out)
+            chatter.write(err)
+            if clean and keys[path]:
+                open(os.path.join(cache, keys[path]), "w").close()
+            failed |= not clean or status != 0
+
+    old = time.time() - CACHE_DAYS * 86400
+    for name in os.listdir(cache):
+        marker = os.path.join(cache, name)
+        if os.path.getmtime(marker) < old:
+            os.remove(marker)
+    print(f"check-tidy: {len(units) - len(to_run)} of {len(units)} translation units "
+          "were clean before and are unchanged", file=sys.stderr)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
