@@ -26,7 +26,7 @@
 #include "console/log_view.h"
 #include "event_loop.h"
 #include "figures.h"
-#include "sim/frame_parser.h"
+#include "sim/core/frame_parser.h"
 #include "support/pty_pair.h"
 
 namespace quenvaro::bench {

@@ -5,10 +5,10 @@
 
 #include "cli/command_line.h"
 #include "cli/qt_arguments.h"
-#include "sim/headless.h"
-#include "sim/options.h"
+#include "sim/io/headless.h"
+#include "sim/io/options.h"
 #ifndef QUENVARO_SIM_HEADLESS_ONLY
-#include "sim/sim_window_main.h"
+#include "sim/window/sim_window_main.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 
 #include "fuzz_input.h"
 
-#include "sim/simulator.h"
+#include "sim/core/simulator.h"
 
 namespace quenvaro::sim {
 namespace {

@@ -19,9 +19,9 @@
 
 #include "console/hand_gui.h"
 #include "icon/hand_icon.h"
-#include "sim/options.h"
-#include "sim/sim_host.h"
-#include "sim/sim_window.h"
+#include "sim/io/options.h"
+#include "sim/io/sim_host.h"
+#include "sim/window/sim_window.h"
 
 namespace {
 

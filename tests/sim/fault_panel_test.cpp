@@ -1,4 +1,4 @@
-#include "sim/fault_panel.h"
+#include "sim/window/fault_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // for both hands and several view sizes, and checks that each picture stays
 // inside its view and off every text. QUENVARO_HAND_VIEW_PNGS=<dir> also
 // saves the whole view of each pose there, to be looked at.
-#include "sim/hand_view.h"
+#include "sim/window/hand_view.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/gestures.h"
-#include "sim/hand_layout.h"
-#include "sim/hand_painter.h"
+#include "sim/core/gestures.h"
+#include "sim/window/hand_layout.h"
+#include "sim/window/hand_painter.h"
 
 namespace quenvaro::sim {
 namespace {

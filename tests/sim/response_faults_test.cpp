@@ -1,4 +1,4 @@
-#include "sim/response_faults.h"
+#include "sim/core/response_faults.h"
 
 #include <gtest/gtest.h>
 

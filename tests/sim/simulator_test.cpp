@@ -1,4 +1,4 @@
-#include "sim/simulator.h"
+#include "sim/core/simulator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "sim/differential.h"
-#include "sim/gestures.h"
+#include "sim/core/differential.h"
+#include "sim/core/gestures.h"
 #include "test_util.h"
 
 namespace quenvaro::sim {

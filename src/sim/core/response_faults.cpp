@@ -1,0 +1,65 @@
+#include "sim/core/response_faults.h"
+
+#include <algorithm>
+
+namespace quenvaro::sim {
+
+bool FaultScheduler::chance(double p) {
+  // mt19937's output is fixed by the standard; the distributions are not.
+  const double draw = static_cast<double>(rng_()) / 4294967296.0;
+  return draw < p;
+}
+
+Delivery FaultScheduler::plan(const Bytes& response, const FaultSettings& settings) {
+  Delivery out;
+  FaultsApplied& f = out.applied;
+  f.drop = chance(settings.drop);
+  f.noise = chance(settings.noise);
+  f.corrupt = chance(settings.corrupt);
+  f.split = chance(settings.split) && response.size() > 1;
+  f.delay = chance(settings.delay);
+  if (f.drop) {
+    out.applied = FaultsApplied{.drop = true};
+    return out;
+  }
+
+  Bytes first;
+  if (f.noise) {
+    const std::uint32_t count = 1 + below(4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      // Never a response header: the noise is there to be skipped.
+      auto b = static_cast<std::uint8_t>(below(255));
+      if (b >= RESP_HEADER) ++b;
+      first.push_back(b);
+    }
+  }
+  Bytes body = response;
+  if (f.corrupt) body.back() = static_cast<std::uint8_t>(body.back() ^ (1 + below(255)));
+  out.on_line = body;
+
+  const std::chrono::milliseconds start =
+      f.delay ? settings.delay_by : std::chrono::milliseconds(0);
+  const std::size_t cut =
+      f.split ? 1 + below(static_cast<std::uint32_t>(body.size() - 1)) : body.size();
+  const auto cut_at = body.begin() + static_cast<std::ptrdiff_t>(cut);
+  first.insert(first.end(), body.begin(), cut_at);
+  out.pieces.push_back({start, std::move(first)});
+  if (f.split) out.pieces.push_back({start + settings.split_gap, Bytes(cut_at, body.end())});
+  return out;
+}
+
+void Outbox::push(TimePoint due, Bytes bytes) {
+  if (!queue_.empty()) due = std::max(due, queue_.back().due);
+  queue_.push_back({due, std::move(bytes)});
+}
+
+Bytes Outbox::take_due(TimePoint now) {
+  Bytes out;
+  while (!queue_.empty() && queue_.front().due <= now) {
+    out.insert(out.end(), queue_.front().bytes.begin(), queue_.front().bytes.end());
+    queue_.pop_front();
+  }
+  return out;
+}
+
+}  // namespace quenvaro::sim

@@ -1,0 +1,61 @@
+#include "sim/io/headless.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "sim/io/fault_signals.h"
+#include "sim/io/options.h"
+#include "sim/io/sim_host.h"
+#include "sim/io/stop_signal.h"
+
+namespace quenvaro::sim {
+
+namespace {
+// Servo steps and due responses are looked at this often.
+constexpr int TICK_MS = 5;
+
+void say_where(const SimHost& host) {
+  std::fprintf(stderr, "hand_sim: board on %s, published as %s\n", host.slave_path().c_str(),
+               host.published_path().c_str());
+}
+
+// SIGUSR1 and SIGUSR2 since the last pass.
+void apply_fault_signals(SimHost& host) {
+  if (take_silent_switch()) {
+    host.set_silent(!host.silent());
+    std::fprintf(stderr, "hand_sim: 不应答 %s\n", host.silent() ? "on" : "off");
+  }
+  if (take_hang_up_switch()) host.set_hung_up(!host.hung_up());
+}
+}  // namespace
+
+int run_headless(const SimOptions& options) {
+  install_stop_handlers();
+  install_fault_signal_handlers();
+  SimHost host(options);
+  std::printf("%s\n", host.published_path().c_str());
+  std::fflush(stdout);
+  say_where(host);
+
+  while (!stop_requested()) {
+    pollfd p{host.fd(), POLLIN, 0};  // a hung-up board has fd -1, which poll skips
+    const int ready = ::poll(&p, 1, TICK_MS);
+    const auto now = std::chrono::steady_clock::now();
+    // One chunk per pass: a flood is answered as it comes, between its chunks.
+    if (ready > 0 && (p.revents & POLLIN) != 0) host.pump_input(now);
+    const bool was_hung_up = host.hung_up();
+    host.tick(now);
+    apply_fault_signals(host);
+    if (host.hung_up() == was_hung_up) continue;
+    if (host.hung_up()) {
+      std::fprintf(stderr, "hand_sim: 断开: the port is closed\n");
+    } else {
+      say_where(host);
+    }
+  }
+  return 0;
+}
+
+}  // namespace quenvaro::sim

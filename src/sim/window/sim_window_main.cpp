@@ -1,0 +1,27 @@
+#include "sim/window/sim_window_main.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "icon/hand_icon.h"
+#include "sim/io/options.h"
+#include "sim/io/sim_host.h"
+#include "sim/io/stop_signal.h"
+#include "sim/window/sim_window.h"
+
+namespace quenvaro::sim {
+
+int run_window(int argc, char** argv, const SimOptions& options) {
+  QApplication app(argc, argv);
+  QApplication::setWindowIcon(hand_icon());
+  install_stop_handlers();
+  SimHost host(options);
+  std::printf("%s\n", host.published_path().c_str());
+  std::fflush(stdout);
+
+  SimWindow window(host, options.faults);
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace quenvaro::sim
