@@ -69,36 +69,40 @@ std::optional<double> until_status(QLabel& status, Clock::time_point start,
   return ms;
 }
 
-QLabel& status_of(const QWidget& window) {
-  return *window.findChild<QLabel*>(QStringLiteral("status_label"));
-}
-
-// Connected, the nop answered, a second of quiet; then the board hangs up.
-std::optional<double> unplug_to_red_ms() {
+// The real window connected to a pty that plays the board, the nop read
+// off the wire.
+struct ConnectedWindow {
   testing::PtyPair board;
   QWidget window;
-  HandGUI gui(&window, [&board] { return std::vector<std::string>{board.slave_path()}; });
-  window.show();
-  gui._toggle_connect();
-  if (!gui.connected() || board.read(4).size() != 4) return std::nullopt;
-  board.write(Bytes{0xBB, 0x00, 0x00, 0x00});
+  HandGUI gui{&window, [this] { return std::vector<std::string>{board.slave_path()}; }};
+  bool nop_on_wire = false;
+
+  ConnectedWindow() {
+    window.show();
+    gui._toggle_connect();
+    nop_on_wire = gui.connected() && board.read(4).size() == 4;
+  }
+  QLabel& status() const { return *window.findChild<QLabel*>(QStringLiteral("status_label")); }
+};
+
+// The nop answered, a second of quiet; then the board hangs up.
+std::optional<double> unplug_to_red_ms() {
+  ConnectedWindow link;
+  if (!link.nop_on_wire) return std::nullopt;
+  link.board.write(Bytes{0xBB, 0x00, 0x00, 0x00});
   run_loop_for(1000);
   const auto hang_up = Clock::now();
-  board.close_master();
-  return until_status(status_of(window), hang_up,
+  link.board.close_master();
+  return until_status(link.status(), hang_up,
                       [](const QString& text) { return text == QStringLiteral("● 未连接"); });
 }
 
-// Connected to a port where nothing answers: from the nop on the wire.
+// Nothing answers: from the nop on the wire.
 std::optional<double> nop_to_no_answer_ms() {
-  testing::PtyPair board;
-  QWidget window;
-  HandGUI gui(&window, [&board] { return std::vector<std::string>{board.slave_path()}; });
-  window.show();
-  gui._toggle_connect();
-  if (!gui.connected() || board.read(4).size() != 4) return std::nullopt;
+  ConnectedWindow link;
+  if (!link.nop_on_wire) return std::nullopt;
   const auto nop_read = Clock::now();
-  return until_status(status_of(window), nop_read, [](const QString& text) {
+  return until_status(link.status(), nop_read, [](const QString& text) {
     return text.endsWith(QStringLiteral(" (无应答)"));
   });
 }

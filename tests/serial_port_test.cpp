@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "link/account_names.h"
 #include "link/error_text.h"
 #include "support/pty_pair.h"
 
@@ -26,25 +25,6 @@ using testing::PtyPair;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-std::optional<gid_t> gid_of(const char* name) {
-  group entry{};
-  group* found = nullptr;
-  std::vector<char> buffer(1024);
-  while (::getgrnam_r(name, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
-    buffer.resize(buffer.size() * 2);
-  if (found == nullptr) return std::nullopt;
-  return found->gr_gid;
-}
-
-std::string user_of(uid_t uid) {
-  passwd entry{};
-  passwd* found = nullptr;
-  std::vector<char> buffer(1024);
-  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
-    buffer.resize(buffer.size() * 2);
-  return found != nullptr ? found->pw_name : std::to_string(uid);
 }
 
 TEST(PosixSerialPort, ReadsWhatIsWaitingAndWritesWholeFrames) {
@@ -165,7 +145,7 @@ bool in_group(gid_t gid) {
 }
 
 TEST(PosixSerialPort, PermissionAdviceNamesASerialGroupToJoin) {
-  const std::optional<gid_t> dialout = gid_of("dialout");
+  const std::optional<gid_t> dialout = group_id("dialout");
   if (!dialout || in_group(*dialout)) GTEST_SKIP() << "no dialout group, or already in it";
   const DeviceFile device(*dialout);
   ASSERT_FALSE(device.path().empty());
@@ -177,7 +157,7 @@ TEST(PosixSerialPort, PermissionAdviceNamesASerialGroupToJoin) {
 
 // Joining tty would let the user write into every user's terminal.
 TEST(PosixSerialPort, PermissionAdviceNeverSuggestsTheTtyGroup) {
-  const std::optional<gid_t> tty = gid_of("tty");
+  const std::optional<gid_t> tty = group_id("tty");
   if (!tty) GTEST_SKIP() << "no tty group on this system";
   const DeviceFile device(*tty);
   if (device.path().empty()) GTEST_SKIP() << "cannot give a file to group tty here";
@@ -185,7 +165,7 @@ TEST(PosixSerialPort, PermissionAdviceNeverSuggestsTheTtyGroup) {
   EXPECT_EQ(e.code(), std::errc::permission_denied);
   EXPECT_FALSE(contains(e.what(), "usermod")) << e.what();
   EXPECT_EQ(e.hint(),
-            "权限不足：本用户无权访问此设备（属主 " + user_of(::geteuid()) + "，属组 tty）");
+            "权限不足：本用户无权访问此设备（属主 " + user_name(::geteuid()) + "，属组 tty）");
 }
 
 // The message a user without access to the device gets. Root passes every
@@ -227,7 +207,7 @@ std::string open_failure_without_access(const std::string& path) {
 }
 
 TEST(PosixSerialPort, DeviceWithoutAccessSaysWhichGroupToJoin) {
-  const std::optional<gid_t> dialout = gid_of("dialout");
+  const std::optional<gid_t> dialout = group_id("dialout");
   if (!dialout) GTEST_SKIP() << "no dialout group on this system";
   PtyPair pty;
   // As on a USB adapter: owned by root and group dialout, rw for the group only.

@@ -1,7 +1,5 @@
 #include "link/permission_hint.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/account_names.h"
 #include "link/error_text.h"
 
 namespace quenvaro {
@@ -19,26 +18,6 @@ namespace {
 
 // Groups that give access to serial devices and nothing much else.
 constexpr std::array<std::string_view, 2> SERIAL_GROUPS = {"dialout", "uucp"};
-
-// The reentrant lookups: getgrgid's and getpwuid's results live in buffers
-// shared by all threads.
-std::string group_name(gid_t gid) {
-  group entry{};
-  group* found = nullptr;
-  std::vector<char> buffer(1024);
-  while (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
-    buffer.resize(buffer.size() * 2);
-  return found != nullptr ? found->gr_name : std::to_string(gid);
-}
-
-std::string user_name(uid_t uid) {
-  passwd entry{};
-  passwd* found = nullptr;
-  std::vector<char> buffer(1024);
-  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
-    buffer.resize(buffer.size() * 2);
-  return found != nullptr ? found->pw_name : std::to_string(uid);
-}
 
 bool in_group(gid_t gid) {
   if (::getegid() == gid) return true;

@@ -1,0 +1,19 @@
+// Names of users and groups from the system's account databases, through
+// the reentrant lookups (getpwuid's and getgrgid's results live in buffers
+// shared by all threads).
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace quenvaro {
+
+// The name, or the number as text when no entry has it.
+std::string user_name(uid_t uid);
+std::string group_name(gid_t gid);
+
+std::optional<gid_t> group_id(const std::string& name);
+
+}  // namespace quenvaro
