@@ -29,7 +29,9 @@ std::string user_name(uid_t uid) {
       [uid](passwd* entry, char* buffer, std::size_t size, passwd** found) {
         return ::getpwuid_r(uid, entry, buffer, size, found);
       },
-      [uid](const passwd* found) { return found ? std::string(found->pw_name) : std::to_string(uid); });
+      [uid](const passwd* found) {
+        return found ? std::string(found->pw_name) : std::to_string(uid);
+      });
 }
 
 std::string group_name(gid_t gid) {
@@ -37,7 +39,9 @@ std::string group_name(gid_t gid) {
       [gid](group* entry, char* buffer, std::size_t size, group** found) {
         return ::getgrgid_r(gid, entry, buffer, size, found);
       },
-      [gid](const group* found) { return found ? std::string(found->gr_name) : std::to_string(gid); });
+      [gid](const group* found) {
+        return found ? std::string(found->gr_name) : std::to_string(gid);
+      });
 }
 
 std::optional<gid_t> group_id(const std::string& name) {
@@ -45,7 +49,9 @@ std::optional<gid_t> group_id(const std::string& name) {
       [&name](group* entry, char* buffer, std::size_t size, group** found) {
         return ::getgrnam_r(name.c_str(), entry, buffer, size, found);
       },
-      [](const group* found) { return found ? std::optional<gid_t>(found->gr_gid) : std::nullopt; });
+      [](const group* found) {
+        return found ? std::optional<gid_t>(found->gr_gid) : std::nullopt;
+      });
 }
 
 }  // namespace quenvaro

@@ -18,7 +18,7 @@
 #include "link/serial_worker.h"
 #include "protocol/protocol.h"
 #include "support/child_process.h"
-#include "support/run_program.h"
+#include "support/command_line_cases.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -82,26 +82,16 @@ bool eventually(Condition done, std::chrono::milliseconds timeout = 5s) {
 
 // Answered before any display would be opened: run with none at all.
 TEST(HandSimCommandLine, AnswersWithoutADisplay) {
-  struct Case {
-    std::vector<std::string> args;
-    int exit_code;
-    std::string out;  // found in stdout
-    std::string err;  // found in stderr
-  };
-  const std::vector<Case> cases = {
-      {{"--bogus"}, 2, "", "--bogus"},
-      {{"--headless", "--drop=2"}, 2, "", "--drop"},
-      {{"--seed"}, 2, "", "--seed"},
-      {{"--help"}, 0, "Usage: hand_sim", ""},
-      // Qt's own options are the window's, not unknown ones.
-      {{"-platform", "offscreen", "-style=fusion", "--help"}, 0, "--headless", ""},
-  };
-  for (const Case& c : cases) {
-    const auto done = quenvaro::testing::run_program(HAND_SIM_PATH, c.args);
-    EXPECT_EQ(done.exit_code, c.exit_code) << c.args[0] << ": " << done.err;
-    EXPECT_NE(done.out.find(c.out), std::string::npos) << c.args[0] << ": " << done.out;
-    EXPECT_NE(done.err.find(c.err), std::string::npos) << c.args[0] << ": " << done.err;
-  }
+  quenvaro::testing::expect_answers(
+      HAND_SIM_PATH,
+      {
+          {{"--bogus"}, 2, "", "--bogus"},
+          {{"--headless", "--drop=2"}, 2, "", "--drop"},
+          {{"--seed"}, 2, "", "--seed"},
+          {{"--help"}, 0, "Usage: hand_sim", ""},
+          // Qt's own options are the window's, not unknown ones.
+          {{"-platform", "offscreen", "-style=fusion", "--help"}, 0, "--headless", ""},
+      });
 }
 
 TEST_F(HandSimProcess, PublishesAnswersRecordsAndCleansUp) {
