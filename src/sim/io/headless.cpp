@@ -5,10 +5,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "sim/io/fault_signals.h"
 #include "sim/io/options.h"
+#include "sim/io/signals.h"
 #include "sim/io/sim_host.h"
-#include "sim/io/stop_signal.h"
 
 namespace quenvaro::sim {
 

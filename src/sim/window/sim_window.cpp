@@ -8,8 +8,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "sim/io/signals.h"
 #include "sim/io/sim_host.h"
-#include "sim/io/stop_signal.h"
 #include "sim/window/board_fault_panel.h"
 #include "sim/window/fault_panel.h"
 #include "sim/window/hand_view.h"

@@ -5,8 +5,8 @@
 
 #include "icon/hand_icon.h"
 #include "sim/io/options.h"
+#include "sim/io/signals.h"
 #include "sim/io/sim_host.h"
-#include "sim/io/stop_signal.h"
 #include "sim/window/sim_window.h"
 
 namespace quenvaro::sim {
