@@ -10,7 +10,6 @@
 //        console_bench --idle SECONDS  one idle measurement (needs hand_sim)
 #include <dirent.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +32,7 @@
 #include "figures.h"
 #include "response_latency.h"
 #include "support/hand_gui_access.h"
+#include "support/process_cpu.h"
 #include "support/sim_process.h"
 
 namespace quenvaro::bench {
@@ -56,16 +56,6 @@ double resident_mb() {
     status.ignore(4096, '\n');
   }
   return 0;
-}
-
-// User plus system time of this process (every thread, ended ones too).
-double cpu_seconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 const QString SAMPLE_LINE = QStringLiteral("发送: AA F0 08 5A 5A 82 5A 5A 5A 5A 5A 20");
@@ -203,14 +193,15 @@ int run_idle(int seconds) {
   gui._toggle_connect();
   if (!gui.connected()) return 1;
   run_loop_for(1000);  // the NOP and its answer
-  const double cpu_before = cpu_seconds();
+  const double cpu_before = testing::process_cpu_seconds();
   const auto wakeups_before = wakeups_by_thread();
   const auto start = Clock::now();
   run_loop_for(seconds * 1000);
   const double wall = ms_since(start) / 1000.0;
   // Less the one wake-up that ends the measurement.
   std::printf("idle_wakeups_per_s %f\n", (wakeups_since(wakeups_before) - 1) / wall);
-  std::printf("idle_cpu_connected %f\n", 100.0 * (cpu_seconds() - cpu_before) / wall);
+  std::printf("idle_cpu_connected %f\n",
+              100.0 * (testing::process_cpu_seconds() - cpu_before) / wall);
   return 0;
 }
 

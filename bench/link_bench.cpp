@@ -20,6 +20,7 @@
 #include "figures.h"
 #include "link/posix_serial_port.h"
 #include "link/serial_worker.h"
+#include "support/process_cpu.h"
 #include "support/pty_pair.h"
 
 namespace quenvaro::bench {
@@ -288,12 +289,6 @@ long long switches_of(const std::string& tid) {
   return total;
 }
 
-double process_cpu_seconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 struct Idle {
   double worker_wakeups_per_s;
   double cpu_percent;
@@ -311,10 +306,10 @@ Idle idle_connected(int seconds) {
   }
   std::this_thread::sleep_for(200ms);  // past the start of the thread
   const long long switches = switches_of(worker_tid);
-  const double cpu = process_cpu_seconds();
+  const double cpu = testing::process_cpu_seconds();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   return {static_cast<double>(switches_of(worker_tid) - switches) / seconds,
-          (process_cpu_seconds() - cpu) / seconds * 100};
+          (testing::process_cpu_seconds() - cpu) / seconds * 100};
 }
 
 }  // namespace

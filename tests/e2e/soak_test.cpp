@@ -1,6 +1,5 @@
 // Long runs and lost boards: many commands of every kind through every line
 // fault at once, and a simulator that dies while commands are queued.
-#include <sys/resource.h>
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include "console/finger_mixing.h"
 #include "console/gesture_table.h"
 #include "sim_console.h"
+#include "support/process_cpu.h"
 
 namespace {
 
@@ -132,15 +132,6 @@ class BlockWatch {
   qint64 longest_ms_ = 0;
 };
 
-double cpu_seconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 }  // namespace
 
 class Soak : public QObject {
@@ -204,9 +195,10 @@ class Soak : public QObject {
 
     // What the console costs once the board is gone: a figure for
     // scripts/bench, not a verdict.
-    const double cpu_before = cpu_seconds();
+    const double cpu_before = quenvaro::testing::process_cpu_seconds();
     QTest::qWait(2000);
-    qInfo("cpu_after_board_lost: %.2f %% of a core", (cpu_seconds() - cpu_before) / 2.0 * 100);
+    qInfo("cpu_after_board_lost: %.2f %% of a core",
+          (quenvaro::testing::process_cpu_seconds() - cpu_before) / 2.0 * 100);
 
     // A new board: refresh, connect, and commands go out again.
     link.start_sim();
