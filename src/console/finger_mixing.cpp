@@ -12,9 +12,9 @@ int slider_value(double position, int lo, int hi) {
   return static_cast<int>(std::clamp(whole, static_cast<double>(lo), static_cast<double>(hi)));
 }
 
-FingerAngles mix_finger(int base, int flex) {
-  return {std::clamp(base + flex, ANGLE_MIN, ANGLE_MAX),
-          std::clamp(base - flex, ANGLE_MIN, ANGLE_MAX)};
+hand::FingerJoints mix_finger(int base, int flex) {
+  const auto [joint1, joint2] = hand::finger_joints(base, flex);
+  return {std::clamp(joint1, ANGLE_MIN, ANGLE_MAX), std::clamp(joint2, ANGLE_MIN, ANGLE_MAX)};
 }
 
 Bytes direct_payload(const JointAngles& angles) {

@@ -31,13 +31,9 @@ inline constexpr std::array<int, FINGER_COUNT> CENTRED_SWINGS = all_centred<FING
 // lo..hi; NaN gives lo.
 int slider_value(double position, int lo, int hi);
 
-struct FingerAngles {
-  int joint1;
-  int joint2;
-};
-
-// joint1 = base + flex, joint2 = base - flex, each clamped to ANGLE_MIN..ANGLE_MAX.
-FingerAngles mix_finger(int base, int flex);
+// The hand's mixing (hand::finger_joints), each joint clamped to
+// ANGLE_MIN..ANGLE_MAX.
+hand::FingerJoints mix_finger(int base, int flex);
 
 // The angles in servo order, one byte each (clamped to ANGLE_MIN..ANGLE_MAX).
 Bytes direct_payload(const JointAngles& angles);

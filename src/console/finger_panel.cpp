@@ -97,7 +97,7 @@ void HandGUI::_on_diff_base(int finger, double position) {
 
 void HandGUI::_diff_compute_and_send(int finger) {
   const auto i = static_cast<std::size_t>(finger);
-  const FingerAngles angles = mix_finger(diff_base_vars[i], diff_flex_vars[i]);
+  const auto angles = mix_finger(diff_base_vars[i], diff_flex_vars[i]);
   _set_servo(joint1_servo(finger), angles.joint1);
   _set_servo(joint2_servo(finger), angles.joint2);
   _send_angles();

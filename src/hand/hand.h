@@ -42,4 +42,22 @@ constexpr I joint2_servo(I finger) {
   return static_cast<I>(2 * finger + 1);
 }
 
+// A finger's joints from its base, where both stand when it is straight
+// (ANGLE_CENTRE plus its swing), and its flex, half their difference (below
+// 0 it bends toward the palm). Unclamped: callers decide what the range does.
+struct FingerJoints {
+  int joint1;
+  int joint2;
+};
+constexpr FingerJoints finger_joints(int base, int flex) { return {base + flex, base - flex}; }
+
+// And back, for angles between whole degrees too (a finger on its way).
+struct FingerBase {
+  double base;
+  double flex;
+};
+constexpr FingerBase finger_base(double joint1, double joint2) {
+  return {(joint1 + joint2) / 2, (joint1 - joint2) / 2};
+}
+
 }  // namespace quenvaro::hand

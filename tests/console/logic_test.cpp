@@ -124,7 +124,7 @@ class LogicTest : public QObject {
   void mixFinger() {
     QFETCH(int, base);
     QFETCH(int, flex);
-    const FingerAngles angles = mix_finger(base, flex);
+    const auto angles = mix_finger(base, flex);
     QTEST(angles.joint1, "joint1");
     QTEST(angles.joint2, "joint2");
   }

@@ -1,8 +1,6 @@
-// How a finger's two servos move it. Each finger hangs on a differential:
-// turning its servos in opposite directions bends it, turning them the same
-// way swings it sideways, as the console's bend and swing control assumes
-// (joint 1 = swing + 90 + flex, joint 2 = swing + 90 - flex, where a negative
-// flex bends). Both servos at 90 hold the finger straight and centred.
+// A finger's pose as the simulator draws it, from and to its two servo
+// angles (the hand's own mixing, hand.h): opposite turns bend it, the same
+// turn swings it sideways; both servos at the centre hold it straight.
 #pragma once
 
 #include <array>
@@ -23,14 +21,14 @@ inline constexpr int REACH = hand::ANGLE_MAX - hand::ANGLE_CENTRE;
 static_assert(hand::ANGLE_CENTRE - hand::ANGLE_MIN == REACH, "the centre halves the range");
 
 constexpr FingerPose finger_pose(double joint1, double joint2) {
-  return {(joint2 - joint1) / 2, (joint1 + joint2) / 2 - hand::ANGLE_CENTRE};
+  const hand::FingerBase mix = hand::finger_base(joint1, joint2);
+  return {-mix.flex, mix.base - hand::ANGLE_CENTRE};
 }
 
 // The two servo angles that give a pose. A pose out of the servos' reach
 // (|curl| + |swing| above 90) does not compile in a constant table.
 constexpr std::array<std::uint8_t, 2> servo_angles(int curl, int swing) {
-  const int low = hand::ANGLE_CENTRE + swing - curl;
-  const int high = hand::ANGLE_CENTRE + swing + curl;
+  const auto [low, high] = hand::finger_joints(hand::ANGLE_CENTRE + swing, -curl);
   if (low < hand::ANGLE_MIN || high < hand::ANGLE_MIN || low > hand::ANGLE_MAX ||
       high > hand::ANGLE_MAX) {
     throw std::out_of_range("a pose beyond the servos' reach");
