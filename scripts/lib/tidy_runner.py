@@ -5,10 +5,10 @@ and skips a unit whose clean result is already known.
 A unit's key is a hash of everything its result depends on: the clang-tidy
 version, the .clang-tidy file, the header filter, the compile command and
 the contents of every file the unit includes (the build's own dependency
-record, so no second preprocessing). Only clean results are kept, as empty
-files named by their key, much as ccache keeps objects; paths inside the
-tree are hashed relative to it, so a clone elsewhere on the same machine
-reuses them. A unit whose object is older than one of its inputs (the tree
+record, so no second preprocessing; the compiler's -M for a unit the tree
+does not build). Only clean results are kept, as empty files named by
+their key, much as ccache keeps objects; paths inside the tree are hashed
+relative to it, so a clone elsewhere on the same machine reuses them. A unit whose object is older than one of its inputs (the tree
 was not rebuilt after an edit) is always run and never kept.
 
 Usage: tidy_runner.py --tree DIR --root DIR --tidy BIN --jobs N
@@ -72,23 +72,49 @@ class ContentHashes:
 def object_of(entry):
     if "output" in entry:
         return os.path.normpath(os.path.join(entry["directory"], entry["output"]))
-    args = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+    args = arguments_of(entry)
     out = args[args.index("-o") + 1]
     return os.path.normpath(os.path.join(entry["directory"], out))
 
 
-def unit_key(entry, deps, hashes, common, root):
-    """The unit's key, or None when its object is not up to date."""
-    obj = object_of(entry)
-    inputs = deps.get(obj)
-    if not inputs or not os.path.exists(obj):
+def arguments_of(entry):
+    return entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+
+
+def included_now(entry):
+    """The files a unit includes, asked of the compiler (-M): for a unit the
+    tree does not build (the benchmarks of a test tree). None if it fails."""
+    args, kept, skip = arguments_of(entry), [], False
+    for arg in args:
+        if skip:
+            skip = False
+        elif arg in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+        elif arg not in ("-c", "-MD", "-MMD"):
+            kept.append(arg)
+    done = subprocess.run(kept + ["-M"], cwd=entry["directory"], capture_output=True, text=True)
+    if done.returncode != 0:
         return None
-    built = os.path.getmtime(obj)
+    rule = done.stdout.replace("\\\n", " ").split(":", 1)[1]
+    return [os.path.normpath(os.path.join(entry["directory"], p)) for p in rule.split()]
+
+
+def unit_key(entry, deps, hashes, common, root):
+    """The unit's key, or None when its object is older than what it was
+    built from (the tree was not rebuilt after an edit)."""
+    obj = object_of(entry)
+    if obj in deps:
+        if not os.path.exists(obj):
+            return None
+        built, inputs = os.path.getmtime(obj), deps[obj]
+    else:
+        built, inputs = None, included_now(entry)
+    if not inputs:
+        return None
     key = hashlib.sha256(common)
-    command = entry.get("command") or shlex.join(entry["arguments"])
-    key.update(command.replace(root, "").encode())
+    key.update(shlex.join(arguments_of(entry)).replace(root, "").encode())
     for path in sorted(inputs):
-        if not os.path.exists(path) or os.path.getmtime(path) > built:
+        if not os.path.exists(path) or (built is not None and os.path.getmtime(path) > built):
             return None
         key.update(path.replace(root, "").encode() + b"\0" + hashes(path).encode())
     return key.hexdigest()
@@ -128,10 +154,12 @@ def main():
     common = b"\0".join([version, config, runner, opts.header_filter.replace(root, "").encode()])
     deps, hashes, cache = dependency_record(tree), ContentHashes(), cache_dir()
 
-    keys, to_run = {}, []
-    for path, entry in sorted(units.items()):
-        key = unit_key(entry, deps, hashes, common, root)
-        keys[path] = key
+    with concurrent.futures.ThreadPoolExecutor(max(1, opts.jobs)) as pool:
+        keys = dict(zip(sorted(units), pool.map(
+            lambda p: unit_key(units[p], deps, hashes, common, root), sorted(units))))
+    to_run = []
+    for path in sorted(units):
+        key = keys[path]
         marker = key and os.path.join(cache, key)
         if marker and os.path.exists(marker):
             os.utime(marker)  # still in use: kept by the pruning below
