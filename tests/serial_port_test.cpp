@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -136,13 +135,6 @@ class DeviceFile {
  private:
   std::string path_;
 };
-
-bool in_group(gid_t gid) {
-  std::array<gid_t, 256> groups{};
-  const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
-  return ::getegid() == gid || std::find(groups.begin(), groups.begin() + std::max(n, 0), gid) !=
-                                   groups.begin() + std::max(n, 0);
-}
 
 TEST(PosixSerialPort, PermissionAdviceNamesASerialGroupToJoin) {
   const std::optional<gid_t> dialout = group_id("dialout");

@@ -2,7 +2,9 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -52,6 +54,16 @@ std::optional<gid_t> group_id(const std::string& name) {
       [](const group* found) {
         return found ? std::optional<gid_t>(found->gr_gid) : std::nullopt;
       });
+}
+
+bool in_group(gid_t gid) {
+  if (::getegid() == gid) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  const auto end = groups.begin() + std::clamp(got, 0, count);
+  return std::find(groups.begin(), end, gid) != end;
 }
 
 }  // namespace quenvaro

@@ -1,13 +1,11 @@
 #include "link/permission_hint.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string_view>
-#include <vector>
 
 #include "link/account_names.h"
 #include "link/error_text.h"
@@ -18,15 +16,6 @@ namespace {
 
 // Groups that give access to serial devices and nothing much else.
 constexpr std::array<std::string_view, 2> SERIAL_GROUPS = {"dialout", "uucp"};
-
-bool in_group(gid_t gid) {
-  if (::getegid() == gid) return true;
-  const int count = ::getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  const int got = ::getgroups(count, groups.data());
-  return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) != groups.end();
-}
 
 }  // namespace
 
