@@ -8,8 +8,9 @@ the contents of every file the unit includes (the build's own dependency
 record, so no second preprocessing; the compiler's -M for a unit the tree
 does not build). Only clean results are kept, as empty files named by
 their key, much as ccache keeps objects; paths inside the tree are hashed
-relative to it, so a clone elsewhere on the same machine reuses them. A unit whose object is older than one of its inputs (the tree
-was not rebuilt after an edit) is always run and never kept.
+relative to it, so a clone elsewhere on the same machine reuses them. A
+unit whose object is older than one of its inputs (the tree was not
+rebuilt after an edit) is always run and never kept.
 
 Usage: tidy_runner.py --tree DIR --root DIR --tidy BIN --jobs N
                       --header-filter RE --log FILE [regex...]
@@ -45,9 +46,8 @@ def dependency_record(tree):
     done = subprocess.run(["ninja", "-C", tree, "-t", "deps"], capture_output=True, text=True)
     if done.returncode != 0:
         return {}  # not a ninja tree: every unit runs, none is kept
-    text = done.stdout
     record, current = {}, None
-    for line in text.splitlines():
+    for line in done.stdout.splitlines():
         if not line.strip():
             current = None
         elif not line.startswith(" "):
@@ -154,13 +154,13 @@ def main():
     common = b"\0".join([version, config, runner, opts.header_filter.replace(root, "").encode()])
     deps, hashes, cache = dependency_record(tree), ContentHashes(), cache_dir()
 
+    paths = sorted(units)
     with concurrent.futures.ThreadPoolExecutor(max(1, opts.jobs)) as pool:
-        keys = dict(zip(sorted(units), pool.map(
-            lambda p: unit_key(units[p], deps, hashes, common, root), sorted(units))))
+        keys = dict(zip(paths, pool.map(
+            lambda p: unit_key(units[p], deps, hashes, common, root), paths)))
     to_run = []
-    for path in sorted(units):
-        key = keys[path]
-        marker = key and os.path.join(cache, key)
+    for path in paths:
+        marker = keys[path] and os.path.join(cache, keys[path])
         if marker and os.path.exists(marker):
             os.utime(marker)  # still in use: kept by the pruning below
         else:
