@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "console/hand_gui.h"
-#include "console/log_format.h"
 #include "console/log_view.h"
 #include "event_loop.h"
 #include "figures.h"
+#include "session/event_text.h"
 #include "sim/core/frame_parser.h"
 #include "support/pty_pair.h"
 
@@ -138,7 +138,7 @@ class ResponseLines {
       if (shown() < board_.written()) {
         const auto response = board_.response(shown());
         const auto expected =
-            console::event_text(LinkEvent{.kind = LinkEvent::Kind::RX, .bytes = response.bytes});
+            session::event_text(LinkEvent{.kind = LinkEvent::Kind::RX, .bytes = response.bytes});
         if (expected && message == QString::fromStdString(*expected)) {
           ++shown_;
           if (response.wire >= time_from_) lags_ms_.push_back(ms_between(response.wire, appended));

@@ -12,9 +12,9 @@
 #include <QTimer>
 
 #include "console/hand_gui.h"
-#include "console/log_format.h"
 #include "console/port_box.h"
 #include "console/widget_helpers.h"
+#include "session/event_text.h"
 
 using quenvaro::console::make_button;
 using quenvaro::console::make_label;
@@ -111,7 +111,7 @@ void HandGUI::_disconnect() {
   _deadline_timer->stop();
   connect_btn->setText(QStringLiteral("连接"));
   _show_status();
-  if (discarded > 0) _log(QString::fromStdString(quenvaro::console::discarded_text(discarded)));
+  if (discarded > 0) _log(QString::fromStdString(quenvaro::session::discarded_text(discarded)));
   _log(QStringLiteral("已断开"));
 }
 

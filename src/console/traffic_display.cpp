@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "console/hand_gui.h"
-#include "console/log_format.h"
+#include "session/event_text.h"
 
 using quenvaro::LinkEvent;
 
@@ -16,7 +16,7 @@ void HandGUI::_poll_rx() {
   // scrolling once for a burst instead of once per line.
   QStringList lines;
   while (auto event = _worker.rx_queue.try_pop()) {
-    if (const auto text = quenvaro::console::event_text(*event)) {
+    if (const auto text = quenvaro::session::event_text(*event)) {
       lines << QString::fromStdString(*text);
     }
     // Events of an earlier connection are shown, never judged: neither a
@@ -31,7 +31,7 @@ void HandGUI::_poll_rx() {
   }
   if (_connected) {
     const auto overdue = _tracker.newly_overdue(std::chrono::steady_clock::now());
-    if (!overdue.empty()) lines << QString::fromStdString(quenvaro::console::overdue_text(overdue));
+    if (!overdue.empty()) lines << QString::fromStdString(quenvaro::session::overdue_text(overdue));
   }
   _log_lines(lines);
   _show_status();

@@ -4,10 +4,12 @@
 #include "console/finger_mixing.h"
 #include "console/log_format.h"
 #include "console_fixture.h"
+#include "session/event_text.h"
 
 using quenvaro::Bytes;
 using quenvaro::LinkEvent;
 using namespace quenvaro::console;
+using namespace quenvaro::session;
 
 Q_DECLARE_METATYPE(LinkEvent::Kind)
 
