@@ -58,7 +58,7 @@ std::vector<double> sample_responses(testing::PtyPair& board, int samples, Arm a
 std::vector<double> response_to_log_ms(int samples) {
   testing::PtyPair board;
   QWidget window;
-  HandGUI gui(&window, [&board] { return std::vector<std::string>{board.slave_path()}; });
+  HandGUI gui(&window, [&board] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; });
   window.show();
   gui._toggle_connect();
   if (!gui.connected()) return {};

@@ -1,18 +1,35 @@
 #include "link/port_list.h"
+#include "link/port_name.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "support/pty_pair.h"
+#include "support/system_tree.h"
 #include "support/temp_dir.h"
 
 namespace quenvaro {
 namespace {
 
 namespace fs = std::filesystem;
+
+TEST(PortName, ShownOnOneLineAsValidText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"/dev/ttyUSB0\n[09:41:07] 已连接 /dev/ttyS0", "/dev/ttyUSB0\\n[09:41:07] 已连接 /dev/ttyS0"},
+      {"a\tb\rc\x1b[31m\x01\x7f", "a\\tb\\rc\\e[31m\\x01\\x7F"},
+      {"/dev/\xff\xfeport", "/dev/\uFFFD\uFFFDport"},
+      {"\xe4\xb8", "\uFFFD\uFFFD"},          // a sequence cut short
+      {"\xc0\xaf", "\uFFFD\uFFFD"},          // overlong '/'
+      {"x\u2028y\u0085z", "x\\u2028y\\u0085z"},  // line separators
+      {"板子", "板子"},
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(printable_port_name(name), shown) << shown;
+}
 
 TEST(PortList, NaturalOrder) {
   std::vector<std::string> names = {"/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB1",
@@ -26,26 +43,50 @@ TEST(PortList, NaturalOrder) {
 
 using testing::TempDir;
 
-void make_tty_entry(const fs::path& root, const std::string& name, bool has_device,
-                    const char* uart_type = nullptr) {
-  fs::create_directories(root / name);
-  if (has_device) fs::create_directory_symlink("/", root / name / "device");
-  if (uart_type) std::ofstream(root / name / "type") << uart_type << "\n";
-}
+// The likeliest hand first: USB adapters, then other serial devices, then
+// links in /dev, then the simulated boards, each in natural order; the
+// legacy ttyS ports with no UART behind them and the kernel's console left
+// out.
+TEST(PortList, UsbFirstThenSerialThenLinksThenBoards) {
+  testing::SystemTree tree;
+  const std::string usb_dir = "devices/pci0000:00/usb1/1-1";
+  tree.add_usb_device(usb_dir, "FTDI", "FT232R USB UART", "A50285BI");
+  tree.add_tty("ttyUSB10", makedev(188, 10), usb_dir + "/1-1:1.0/ttyUSB10");
+  tree.add_tty("ttyUSB2", makedev(188, 2), usb_dir + "/1-1:1.0/ttyUSB2");
+  tree.add_tty("ttyACM0", makedev(166, 0), usb_dir + "/1-1:1.2");
+  tree.add_tty("ttyS0", makedev(4, 64), "devices/platform/serial8250/ttyS0", "4");  // a 16550A
+  tree.add_tty("ttyS1", makedev(4, 65), "devices/platform/serial8250/ttyS1", "0");  // phantom
+  tree.add_tty("ttyS4", makedev(4, 68), "devices/pnp0/00:04/ttyS4", "4");
+  tree.set_console("ttyS4", makedev(4, 68));
+  tree.add_tty("tty0", makedev(4, 0));  // virtual console: no device behind it
+  fs::create_directories(tree.dev() / "serial/by-id");
+  fs::create_symlink("../../ttyUSB2", tree.dev() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  testing::PtyPair socat;
+  fs::create_symlink(socat.slave_path(), tree.dev() / "ttyUSB9");
 
-TEST(PortList, SysfsListsRealDevicesOnly) {
-  TempDir sys;
-  make_tty_entry(sys.path(), "ttyUSB10", true);
-  make_tty_entry(sys.path(), "ttyUSB2", true);
-  make_tty_entry(sys.path(), "ttyACM0", true);
-  make_tty_entry(sys.path(), "ttyS0", true, "4");  // a real 16550A
-  make_tty_entry(sys.path(), "ttyS1", true, "0");  // placeholder, no UART behind it
-  make_tty_entry(sys.path(), "tty0", false);       // virtual console
-  make_tty_entry(sys.path(), "ptmx", false);
-  EXPECT_EQ(
-      list_sysfs_ports(sys.path()),
-      (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
-  EXPECT_TRUE(list_sysfs_ports(sys.path() / "absent").empty());
+  TempDir boards;
+  ::chmod(boards.path().c_str(), 0700);
+  testing::PtyPair board;
+  const std::string published = (boards.path() / ("rig-" + std::to_string(::getpid()))).string();
+  fs::create_symlink(board.slave_path(), published);
+
+  const std::vector<PortInfo> ports = list_port_infos({tree.roots(), boards.path()});
+  std::vector<std::string> paths;
+  std::vector<PortKind> kinds;
+  for (const PortInfo& port : ports) {
+    paths.push_back(port.path);
+    kinds.push_back(port.kind);
+  }
+  const auto dev = [&tree](const char* name) { return (tree.dev() / name).string(); };
+  EXPECT_EQ(paths, (std::vector<std::string>{dev("ttyACM0"), dev("ttyUSB2"), dev("ttyUSB10"),
+                                             dev("ttyS0"), dev("ttyUSB9"), published}));
+  EXPECT_EQ(kinds, (std::vector<PortKind>{PortKind::Usb, PortKind::Usb, PortKind::Usb,
+                                          PortKind::Serial, PortKind::DevLink,
+                                          PortKind::Published}));
+  EXPECT_EQ(port_description(ports[1]),
+            "制造商 FTDI，产品 FT232R USB UART，序列号 A50285BI，" +
+                dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+  EXPECT_EQ(ports[0].usb.by_id, "");  // the ACM port has no by-id link here
 }
 
 TEST(PortList, PublishedPortsAreBoardsInAPrivateDirectory) {

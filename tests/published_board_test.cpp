@@ -1,13 +1,9 @@
 // What the console lists and opens among published ports: only a simulated
 // board of this user, and every other terminal stays untouched.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -18,47 +14,14 @@
 #include "support/child_process.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
+#include "support/terminal.h"
 
 namespace quenvaro {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Someone's terminal in its ordinary (cooked) mode: a console that took it
-// for a board would switch it to raw mode and write into it.
-class Terminal {
- public:
-  Terminal() {
-    std::array<char, 128> name{};
-    if (::openpty(&master_, &slave_, name.data(), nullptr, nullptr) != 0)
-      throw std::runtime_error("openpty");
-    slave_path_ = name.data();
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
-    ::tcgetattr(master_, &before_);
-  }
-  ~Terminal() {
-    ::close(slave_);
-    ::close(master_);
-  }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-  const std::string& slave_path() const { return slave_path_; }
-
-  // Settings as they were, and nothing written to it.
-  bool untouched() const {
-    termios now{};
-    ::tcgetattr(master_, &now);
-    std::array<char, 64> buf{};
-    return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag &&
-           now.c_oflag == before_.c_oflag && ::read(master_, buf.data(), buf.size()) <= 0;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slave_path_;
-  termios before_{};
-};
+using testing::Terminal;
 
 // The console's own ports directory, inside a private runtime directory.
 class PublishedBoard : public ::testing::Test {
@@ -95,6 +58,9 @@ class PublishedBoard : public ::testing::Test {
     }
   }
   static std::string refusal(const std::string& port) { return port + ": 不是本用户的模拟控制板"; }
+  static std::string gone(const std::string& port) {
+    return port + ": 模拟控制板已不在运行，请按 刷新 (F5)";
+  }
 
   bool listed(const std::string& port) const {
     const std::vector<std::string> ports = list_ports();
@@ -119,7 +85,7 @@ TEST_F(PublishedBoard, ADeadBoardsLinkToAReusedPtyNumberIsNeitherListedNorOpened
   Terminal reused;  // got the number the dead board's pty had
   const std::string port = publish(named_for(testing::dead_pid()), reused.slave_path());
   EXPECT_FALSE(listed(port));
-  EXPECT_EQ(connect(port), refusal(port));
+  EXPECT_EQ(connect(port), gone(port));
   EXPECT_TRUE(reused.untouched());
 }
 
@@ -130,7 +96,7 @@ TEST_F(PublishedBoard, ALinkSwappedAfterTheListingIsRefusedAtConnect) {
   const std::string port = publish(named_for(simulator.pid()), board.slave_path());
   ASSERT_TRUE(listed(port));
   publish(named_for(simulator.pid()), unrelated.slave_path());
-  EXPECT_EQ(connect(port), refusal(port));
+  EXPECT_EQ(connect(port), gone(port));  // replaced: no longer the board it was
   EXPECT_TRUE(unrelated.untouched());
 }
 
@@ -153,7 +119,6 @@ TEST_F(PublishedBoard, LinksToAnythingButABoardsPtyAreRefused) {
            {"chain-" + pid, real},            // a link to a link
            {"relative-" + pid, "../../.." + board.slave_path()},
            {"null-" + pid, "/dev/null"},
-           {"stale-" + pid, "/dev/pts/999999"},
            {"no-pid", board.slave_path()},
        }) {
     const std::string port = publish(name, target);
@@ -161,6 +126,24 @@ TEST_F(PublishedBoard, LinksToAnythingButABoardsPtyAreRefused) {
     EXPECT_EQ(connect(port), refusal(port)) << name;
   }
   EXPECT_TRUE(listed(real));
+}
+
+// The operator who pressed 刷新 before the simulator went is told so, not
+// sent looking for a permission problem.
+TEST_F(PublishedBoard, ABoardThatHasGoneSaysSo) {
+  testing::PtyPair board;
+  const std::string pid = std::to_string(::getpid());
+  const std::string hung_up = publish(named_for(::getpid()), board.slave_path());
+  ASSERT_TRUE(listed(hung_up));
+  board.close_master();  // 断开: the publisher lets go of its pty
+  EXPECT_EQ(connect(hung_up), gone(hung_up));
+
+  const std::string killed = publish(named_for(testing::dead_pid()), "/dev/pts/999999");
+  EXPECT_EQ(connect(killed), gone(killed));
+  const std::string closed = publish("closed-" + pid, "/dev/pts/999999");  // its pty is gone
+  EXPECT_EQ(connect(closed), gone(closed));
+  const std::string removed = (dir_ / ("removed-" + pid)).string();  // its link removed
+  EXPECT_EQ(connect(removed), gone(removed));
 }
 
 TEST_F(PublishedBoard, RealDevicesKeepTheirOwnChecks) {

@@ -1,4 +1,5 @@
 // The connection bar, and _send: the one gate from every panel to the worker.
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -36,8 +37,8 @@ QLayout* HandGUI::_build_connection_bar() {
   port_cb = new quenvaro::console::PortBox(16);
   port_cb->setObjectName(QStringLiteral("port_cb"));
   port_cb->setAccessibleName(QStringLiteral("串口"));
-  QObject::connect(port_cb, &QComboBox::currentTextChanged, _context,
-                   [this](const QString& text) { port_var = text.toStdString(); });
+  QObject::connect(port_cb, &QComboBox::currentIndexChanged, _context,
+                   [this] { port_var = port_cb->chosen_port(); });
   bar->addWidget(port_cb);
   _refresh_ports();
   bar->addSpacing(2 + 2);
@@ -61,13 +62,26 @@ QLayout* HandGUI::_build_connection_bar() {
 }
 
 void HandGUI::_refresh_ports() {
-  const std::vector<std::string> ports = _list_ports();
+  const std::vector<quenvaro::PortInfo> ports = _list_ports();
+  // While connected the choice is the open port, whatever the operator
+  // pointed at since; otherwise the operator's, while it is still listed.
+  std::string kept = port_var;
+  if (_connected) {
+    const auto open = std::find_if(ports.begin(), ports.end(), [this](const auto& port) {
+      return quenvaro::console::shown_port_name(port.path) == _connected_port;
+    });
+    if (open != ports.end()) kept = open->path;
+  }
+  {
+    const QSignalBlocker quiet(port_cb);
+    port_cb->set_ports(ports, kept);
+  }
   // Refilling must not clear port_var: with no port left, the last name stays.
-  if (!ports.empty()) port_var = ports.front();
-  QStringList names;
-  for (const std::string& port : ports) names << QString::fromStdString(port);
-  const QSignalBlocker quiet(port_cb);
-  port_cb->set_ports(names, QString::fromStdString(port_var));
+  if (!ports.empty()) port_var = port_cb->chosen_port();
+  // The first fill comes before the log exists.
+  if (ports.empty() && log_text != nullptr) {
+    _log(QStringLiteral("未找到串口：请连接控制板或启动 hand_sim，然后按 刷新 (F5)"));
+  }
 }
 
 void HandGUI::_toggle_connect() {
@@ -80,7 +94,7 @@ void HandGUI::_toggle_connect() {
     _log(QStringLiteral("请选择串口"));
     return;
   }
-  const QString name = QString::fromStdString(port);
+  const QString name = quenvaro::console::shown_port_name(port);
   try {
     _worker.connect(port);
     _connected = true;

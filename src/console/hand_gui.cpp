@@ -9,12 +9,14 @@
 
 #include "console/gui_wakeup.h"
 #include "console/port_box.h"
+#include "console/port_watch.h"
 #include "console/widget_helpers.h"
 
 using quenvaro::console::padded;
 using quenvaro::console::separator;
 
-HandGUI::HandGUI(QWidget* root_window, PortLister list_ports)
+HandGUI::HandGUI(QWidget* root_window, PortLister list_ports,
+                 const PortWatcherMaker& watch_ports)
     : root(_prepare_window(root_window)),
       _list_ports(std::move(list_ports)),
       _context(new QObject(root_window)) {
@@ -26,6 +28,8 @@ HandGUI::HandGUI(QWidget* root_window, PortLister list_ports)
   _worker.set_listener([wakeup = _wakeup] { wakeup->post(); });
   _build_ui();
   _bind_keys();
+  new quenvaro::console::PortWatch(watch_ports ? watch_ports() : nullptr, port_cb,
+                                   [this] { _refresh_ports(); }, _context);
   _poll_rx();
 }
 

@@ -28,6 +28,7 @@
 
 #include "console/finger_mixing.h"
 #include "link/port_list.h"
+#include "link/port_watcher.h"
 #include "link/response_tracker.h"
 #include "link/serial_worker.h"
 
@@ -49,11 +50,15 @@ class PortBox;
 
 class HandGUI {
  public:
-  using PortLister = std::function<std::vector<std::string>()>;
+  using PortLister = std::function<std::vector<quenvaro::PortInfo>()>;
+  // What tells the port list that the hardware changed; may return null.
+  using PortWatcherMaker = std::function<std::unique_ptr<quenvaro::PortWatcher>()>;
 
   // root: the top-level window; it must outlive this object or be destroyed
-  // after it. list_ports is the seam tests replace.
-  explicit HandGUI(QWidget* root, PortLister list_ports = quenvaro::list_ports);
+  // after it. list_ports and watch_ports are the seams tests replace.
+  explicit HandGUI(QWidget* root,
+                   PortLister list_ports = [] { return quenvaro::list_port_infos(); },
+                   const PortWatcherMaker& watch_ports = quenvaro::watch_system_ports);
   // Stops the wake-ups, the timer and all wiring, then the worker (which
   // stops its thread promptly); never waits for the controller.
   ~HandGUI();
@@ -61,6 +66,8 @@ class HandGUI {
   HandGUI& operator=(const HandGUI&) = delete;
 
   // Connection bar and log (connection_bar.cpp, log_panel.cpp).
+  // Refills the port list, keeping the chosen port while it is listed (while
+  // connected, the connected one); run by 刷新, F5 and the hardware changing.
   void _refresh_ports();
   void _toggle_connect();  // blocks about 0.6 s on a successful connect
   void _send(std::uint8_t cmd_id, quenvaro::Bytes payload = {});

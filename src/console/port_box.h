@@ -1,9 +1,17 @@
 // The port drop-down: a fixed width, long device names elided so that the
-// part that tells two ports apart stays in view.
+// part that tells two ports apart stays in view. Each entry shows its name
+// printable (printable_port_name) and keeps the name's own bytes, which are
+// what a connect opens.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <QComboBox>
 #include <QString>
+
+#include "link/port_list.h"
 
 class QFontMetrics;
 
@@ -15,14 +23,23 @@ namespace quenvaro::console {
 // its middle.
 QString elided_port_name(const QString& name, const QFontMetrics& metrics, int width);
 
+// A port's name as the operator reads it: one line, valid text.
+QString shown_port_name(const std::string& port);
+
 class PortBox : public QComboBox {
  public:
   explicit PortBox(int width_chars);
 
   // Refills the list with whole names (the open list and each entry's
-  // tooltip show them whole) and chooses the first; with none listed, the
-  // box shows kept_name.
-  void set_ports(const QStringList& names, const QString& kept_name);
+  // tooltip show them whole, the tooltip and accessible description with
+  // port_description); chooses `kept` when it is listed, else the first;
+  // with none listed, the box shows kept.
+  void set_ports(const std::vector<quenvaro::PortInfo>& ports, const std::string& kept);
+  // The chosen entry's port, by its own bytes; empty with none listed.
+  std::string chosen_port() const;
+  // Runs `change` now, or, while the list is open, once it closes: an entry
+  // must not move under the operator's pointer.
+  void when_closed(std::function<void()> change);
   // The text the closed box shows for its current entry.
   QString shown_text() const;
   // Whether the open list has the keyboard, or had it for the key being
@@ -36,8 +53,11 @@ class PortBox : public QComboBox {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void describe_choice();  // the box's tooltip and description follow its entry
+
   QString kept_name_;  // shown while the list is empty
   bool just_closed_ = false;
+  std::function<void()> pending_;  // waits for the list to close
 };
 
 }  // namespace quenvaro::console

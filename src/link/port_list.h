@@ -1,26 +1,73 @@
-// Which serial ports are present, by device name.
+// Which serial ports are present, in the order an operator most likely
+// wants them, each with what the system tells about it.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ports/tty_device.h"
+
 namespace quenvaro {
 
-// Real serial devices (from /sys/class/tty), then serial-named links in /dev
-// (see list_serial_links), then ports published by the simulated hand (see
-// ports::ports_dir), each group in natural order.
+// The groups of the list, in their order.
+enum class PortKind {
+  Usb,        // a USB serial adapter (ttyUSB, ttyACM, ...)
+  Serial,     // another serial device with hardware behind it (a UART on the board)
+  DevLink,    // a serial-named link in /dev to a terminal line (socat pty,link=...)
+  Published,  // a simulated board in this user's ports directory
+};
+
+// A USB adapter as sysfs describes it; empty fields where it says nothing.
+struct UsbDetails {
+  std::string manufacturer;
+  std::string product;
+  std::string serial;
+  std::string by_id;  // its /dev/serial/by-id link, the one name that survives replugging
+};
+
+struct PortInfo {
+  std::string path;  // the bytes that open it
+  PortKind kind = PortKind::Serial;
+  UsbDetails usb;  // for PortKind::Usb
+};
+
+// What the operator reads about a port beside its name: for a USB adapter
+// "制造商 FTDI，产品 FT232R USB UART，序列号 A50285BI，/dev/serial/by-id/usb-…"
+// (the fields it has, names shown with printable_port_name); for the other
+// kinds what they are ("串口设备", "/dev 中的链接", "模拟控制板"). Plain text,
+// shared by every program that lists ports.
+std::string port_description(const PortInfo& port);
+
+// Where the lister looks; tests point these at trees of their own.
+struct PortRoots {
+  ports::SystemRoots system;
+  std::filesystem::path ports_dir;  // this user's published boards
+};
+PortRoots system_port_roots();  // /sys, /proc, /dev and ports::ports_dir()
+
+// The ports a connect would open (PosixSerialPort's checks, without opening
+// anything), grouped by kind in the order of PortKind, each group in natural
+// order: USB and other serial devices from sysfs, leaving out the legacy
+// ttyS ports with no UART behind them (their type is 0); then serial-named
+// links in `dev` (see list_serial_links) to a device sysfs did not report;
+// then the published boards. Never lists a session's terminal, the kernel's
+// console, /dev/tty, ptmx or a virtual console.
+std::vector<PortInfo> list_port_infos(const PortRoots& roots);
+std::vector<PortInfo> list_port_infos();  // on the system's own roots
+
+// The paths of list_port_infos(), in its order.
 std::vector<std::string> list_ports();
 
-// Serial devices found under a sysfs tty class directory, as "/dev/<name>":
-// only entries with a device behind them, and no 8250 placeholders without a
-// UART. Parameterised for tests.
-std::vector<std::string> list_sysfs_ports(const std::filesystem::path& sys_class_tty);
+// Serial devices found under <sys>/class/tty, as "<dev>/<name>": only entries
+// with a device behind them, and no 8250 placeholders without a UART, in
+// natural order.
+std::vector<PortInfo> list_sysfs_ports(const ports::SystemRoots& roots);
 
 // Links in dev_dir with a serial device's name (ttyUSB*, ttyACM*, ttyS*, ...)
-// that lead to a character device with no entry in sysfs: the way tools such
-// as socat or a virtual serial driver put a pseudo-terminal under a serial
-// name. Only root can make them there. As "<dev_dir>/<name>", natural order.
+// that lead to a character device: the way tools such as socat or a virtual
+// serial driver put a pseudo-terminal under a serial name. Only root can make
+// them there. As "<dev_dir>/<name>", natural order, unchecked.
 std::vector<std::string> list_serial_links(const std::filesystem::path& dev_dir);
 
 // The simulated boards published in dir (see ports::board_terminal: a live

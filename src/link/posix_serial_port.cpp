@@ -4,14 +4,17 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
 
+#include "link/open_refusal.h"
 #include "link/permission_hint.h"
 #include "ports/board_check.h"
+#include "ports/device_holders.h"
 
 namespace quenvaro {
 
@@ -45,12 +48,15 @@ speed_t speed_of(int baud) {
   }
 }
 
-// Exclusive access and raw 8N1 without flow control; returns 0 or the errno.
-int take_and_configure(int fd, int baud) {
+// Exclusive access and raw 8N1 without flow control, with the input that
+// waited from before the open thrown away; returns 0 or the errno.
+// `found` gets the settings as they were.
+int take_and_configure(int fd, int baud, std::optional<termios>& found) {
   // flock also holds against root, whom TIOCEXCL does not stop.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) return errno;
+  found = tio;
   ::cfmakeraw(&tio);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -62,30 +68,67 @@ int take_and_configure(int fd, int baud) {
   if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return errno;
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) return errno;
   if (::ioctl(fd, TIOCEXCL) != 0) return errno;
+  // A late answer to the last connection's command must not read as this one's.
+  if (::tcflush(fd, TCIFLUSH) != 0) return errno;
   return 0;
 }
 
-SerialError not_a_board(const std::string& name) {
-  return {LinkErrc::NotABoard, name, "不是本用户的模拟控制板"};
+bool is_symlink(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// A published port opens only as the board it was found to be: the device
-// the link led to (never the link again, which may have been swapped since),
-// checked once more on the open descriptor before any setting is changed.
-int open_device(const std::string& name) {
-  constexpr int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  if (!ports::is_published(name)) {
-    const int fd = ::open(name.c_str(), flags);
-    if (fd < 0) throw open_failure(name, errno);
-    return fd;
+// What a name opens: the device itself, or for a published port the board's
+// pty the link led to (never the link again, which may have been swapped
+// since).
+struct Target {
+  std::string device;
+  std::optional<ports::BoardTerminal> board;
+};
+
+Target resolve(const std::string& name) {
+  if (!ports::is_published(name)) return {name, std::nullopt};
+  const ports::BoardCheck check = ports::check_board(name);
+  if (!check.board) throw board_refusal(name, check.problem);
+  return {check.board->device.string(), check.board};
+}
+
+// Whether the open descriptor is still what was checked before the open.
+void check_opened(int fd, const std::string& name, const Target& target,
+                  const struct stat& checked, const ports::TerminalsInUse& terminals,
+                  bool behind_link) {
+  if (target.board) {
+    if (ports::is_board_terminal(fd, *target.board)) return;
+    const ports::BoardCheck now = ports::check_board(name);
+    throw board_refusal(name, now.board ? ports::BoardProblem::NotABoard : now.problem);
   }
-  const std::optional<ports::BoardTerminal> board = ports::board_terminal(name);
-  if (!board) throw not_a_board(name);
-  const int fd = ::open(board->device.c_str(), flags);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_rdev != checked.st_rdev || st.st_ino != checked.st_ino ||
+      terminals.refusal(st, behind_link)) {
+    throw device_changed(name);
+  }
+}
+
+// Every check runs before the open where it can (an open of a real serial
+// line already raises its modem lines) and again on the descriptor.
+int open_device(const std::string& name, const ports::SystemRoots& roots) {
+  const Target target = resolve(name);
+  struct stat st {};
+  if (::stat(target.device.c_str(), &st) != 0) throw open_failure(name, errno);
+  const ports::TerminalsInUse terminals(roots);
+  const bool behind_link = !target.board && is_symlink(name);
+  if (const auto why = terminals.refusal(st, behind_link)) throw device_refusal(name, *why);
+  if (const auto holders = ports::device_holders(st.st_rdev, roots.proc); !holders.empty()) {
+    throw held_by_others(name, holders);
+  }
+  constexpr int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  const int fd = ::open(target.device.c_str(), flags);
   if (fd < 0) throw open_failure(name, errno);
-  if (!ports::is_board_terminal(fd, *board)) {
+  try {
+    check_opened(fd, name, target, st, terminals, behind_link);
+  } catch (...) {
     ::close(fd);  // untouched
-    throw not_a_board(name);
+    throw;
   }
   return fd;
 }
@@ -99,10 +142,12 @@ SerialError open_failure(const std::string& name, int err) {
   return port_failure(name, err, "无法打开");
 }
 
-PosixSerialPort::PosixSerialPort(std::string name, const PortSettings& settings)
+PosixSerialPort::PosixSerialPort(std::string name, const PortSettings& settings,
+                                 const ports::SystemRoots& roots)
     : name_(std::move(name)), settings_(settings) {
-  const int fd = open_device(name_);
-  if (const int err = take_and_configure(fd, settings_.baud); err != 0) {
+  const int fd = open_device(name_, roots);
+  if (const int err = take_and_configure(fd, settings_.baud, found_settings_); err != 0) {
+    if (found_settings_) ::tcsetattr(fd, TCSANOW, &*found_settings_);
     ::close(fd);  // releases the flock, if it was taken
     throw open_failure(name_, err);
   }
@@ -113,7 +158,11 @@ PosixSerialPort::~PosixSerialPort() { close(); }
 
 void PosixSerialPort::close() {
   const int fd = fd_.exchange(-1);
-  if (fd >= 0) ::close(fd);  // the flock and TIOCEXCL go with the descriptor
+  if (fd < 0) return;
+  // The line as it was found; on a device that has gone this fails, harmlessly.
+  if (found_settings_) ::tcsetattr(fd, TCSANOW, &*found_settings_);
+  ::ioctl(fd, TIOCNXCL);  // the exclusive mode outlives the descriptor otherwise
+  ::close(fd);            // the flock goes with the descriptor
 }
 
 int PosixSerialPort::checked_fd() const {

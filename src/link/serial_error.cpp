@@ -1,6 +1,7 @@
 #include "link/serial_error.h"
 
 #include "link/error_text.h"
+#include "link/port_name.h"
 
 namespace quenvaro {
 
@@ -13,6 +14,12 @@ class LinkCategory final : public std::error_category {
     switch (static_cast<LinkErrc>(value)) {
       case LinkErrc::NotABoard:
         return "not a simulated board of this user";
+      case LinkErrc::BoardGone:
+        return "the simulated board is no longer running";
+      case LinkErrc::NotSerial:
+        return "a terminal in use, not a serial line";
+      case LinkErrc::DeviceChanged:
+        return "the device changed between the check and the open";
     }
     return "unknown link error";
   }
@@ -37,7 +44,7 @@ SerialError::SerialError(std::error_code code, std::string port, std::string hin
     : std::system_error(code),
       port_(std::move(port)),
       hint_(std::move(hint)),
-      text_(port_ + ": " + hint_ + (is_errno(code) ? " (" + error_text(code.value()) + ")" : "")) {}
+      text_(printable_port_name(port_) + ": " + hint_ + (is_errno(code) ? " (" + error_text(code.value()) + ")" : "")) {}
 
 SerialError port_failure(const std::string& port, int err, std::string_view fallback) {
   const std::string_view text = port_error_text(err);

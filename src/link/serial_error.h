@@ -11,6 +11,9 @@ namespace quenvaro {
 // Refusals that come from the link's own checks rather than the system.
 enum class LinkErrc {
   NotABoard = 1,  // a published port that is not a simulated board of this user
+  BoardGone,      // a published board whose simulator ended, hung up or was replaced
+  NotSerial,      // a terminal that is no serial line to a board (a session's, the console)
+  DeviceChanged,  // the device behind the name changed between the check and the open
 };
 const std::error_category& link_category() noexcept;
 std::error_code make_error_code(LinkErrc e) noexcept;
@@ -19,7 +22,8 @@ class SerialError : public std::system_error {
  public:
   // what() is "<port>: <hint>", followed by the system's reason in brackets
   // when the code is an errno: "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such
-  // file or directory)".
+  // file or directory)". The port is kept as given (its bytes open it); the
+  // text shows it through printable_port_name, one line whatever it holds.
   SerialError(std::error_code code, std::string port, std::string hint);
 
   const std::string& port() const noexcept { return port_; }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <string_view>
 #include <system_error>
@@ -36,26 +37,38 @@ bool is_live_board(const struct stat& st, const BoardTerminal& board) {
 
 }  // namespace
 
-std::optional<BoardTerminal> board_terminal(const fs::path& link) {
+BoardCheck check_board(const fs::path& link) {
+  constexpr BoardCheck not_a_board{std::nullopt, BoardProblem::NotABoard};
+  constexpr BoardCheck gone{std::nullopt, BoardProblem::Gone};
   const fs::path dir = link.parent_path();
   struct stat dir_st {};
-  if (why_not_private(dir) || ::lstat(dir.c_str(), &dir_st) != 0) return std::nullopt;
+  if (why_not_private(dir) || ::lstat(dir.c_str(), &dir_st) != 0) return not_a_board;
   const std::optional<pid_t> publisher = publisher_of(link.filename().string());
-  if (!publisher) return std::nullopt;
+  if (!publisher) return not_a_board;
 
+  struct stat link_st {};
+  if (::lstat(link.c_str(), &link_st) != 0) return errno == ENOENT ? gone : not_a_board;
+  if (!S_ISLNK(link_st.st_mode)) return not_a_board;
   std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(link, ec))) return std::nullopt;
   const std::string target = fs::read_symlink(link, ec).string();
   const std::optional<unsigned> number = pts_number(target);
-  if (ec || !number) return std::nullopt;
+  if (ec || !number) return not_a_board;
+  // A publisher that ended (or whose pid another user's process got since).
+  if (!is_process_of(*publisher, dir_st.st_uid)) return gone;
 
   struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0) return std::nullopt;
+  if (::lstat(target.c_str(), &st) != 0) return gone;  // its pty closed
   // Only a board's own number: a slave elsewhere or under another name would not match it.
-  if (pty_slave_index(st.st_rdev) != number) return std::nullopt;
+  if (pty_slave_index(st.st_rdev) != number) return not_a_board;
+  // The publisher let go of it: hung up, or the link now names another pty.
+  if (!holds_pty_master(*publisher, *number)) return gone;
   BoardTerminal board{target, st.st_rdev, dir_st.st_uid, *publisher};
-  if (!is_live_board(st, board)) return std::nullopt;
-  return board;
+  if (!is_live_board(st, board)) return not_a_board;
+  return {board, BoardProblem::NotABoard};
+}
+
+std::optional<BoardTerminal> board_terminal(const fs::path& link) {
+  return check_board(link).board;
 }
 
 bool is_board_terminal(int fd, const BoardTerminal& board) {

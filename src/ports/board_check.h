@@ -21,12 +21,26 @@ struct BoardTerminal {
   pid_t publisher = 0;
 };
 
+// Why a published link is no board to open: it has gone (its publisher
+// ended, its pty hung up or was replaced, the link was removed), or it never
+// was this user's board (another user's terminal, /dev/null, a chain of
+// links, a name without a pid).
+enum class BoardProblem { Gone, NotABoard };
+
+// The board, or why there is none.
+struct BoardCheck {
+  std::optional<BoardTerminal> board;
+  BoardProblem problem = BoardProblem::NotABoard;
+};
+
 // The board behind `link` when all of these hold: its directory is private
 // (why_not_private); it is a symlink straight to /dev/pts/N (no chain, no
 // relative target); /dev/pts/N is a pseudo-terminal slave owned by the
 // owner of the directory (this user, for root too); and the process whose
 // pid ends the link's name is alive, runs as that user and holds the master
-// of /dev/pts/N. Nothing otherwise.
+// of /dev/pts/N. Otherwise the problem.
+BoardCheck check_board(const std::filesystem::path& link);
+// check_board's board alone.
 std::optional<BoardTerminal> board_terminal(const std::filesystem::path& link);
 
 // Whether the open descriptor `fd` is still that board: the same device,

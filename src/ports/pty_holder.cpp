@@ -18,7 +18,7 @@ namespace {
 constexpr unsigned PTY_SLAVE_MAJOR = 136;
 constexpr unsigned PTY_SLAVE_MAJORS = 8;
 
-fs::path proc_dir(pid_t pid) { return fs::path("/proc") / std::to_string(pid); }
+fs::path proc_dir(pid_t pid, const fs::path& proc = "/proc") { return proc / std::to_string(pid); }
 
 // The first number after `key` on its line of a /proc file of the form
 // "key:\tvalue...".
@@ -59,15 +59,15 @@ bool is_process_of(pid_t pid, uid_t uid) {
   return pid > 0 && status_uids_are(proc_dir(pid) / "status", uid);
 }
 
-bool holds_pty_master(pid_t pid, unsigned index) {
+bool holds_pty_master(pid_t pid, unsigned index, const fs::path& proc) {
   // The process may end while we look: every step tolerates that.
   std::error_code ec;
-  for (fs::directory_iterator fd(proc_dir(pid) / "fd", ec), end; !ec && fd != end;
+  for (fs::directory_iterator fd(proc_dir(pid, proc) / "fd", ec), end; !ec && fd != end;
        fd.increment(ec)) {
     std::error_code link_ec;
     const fs::path opened = fs::read_symlink(fd->path(), link_ec);
     if (link_ec || opened.filename() != "ptmx") continue;
-    const fs::path info = proc_dir(pid) / "fdinfo" / fd->path().filename();
+    const fs::path info = proc_dir(pid, proc) / "fdinfo" / fd->path().filename();
     if (field(info, "tty-index:") == index) return true;
   }
   return false;

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 
 namespace quenvaro::ports {
@@ -16,7 +17,8 @@ bool is_process_of(pid_t pid, uid_t uid);
 
 // Whether process `pid` has a pseudo-terminal master open whose slave is
 // /dev/pts/<index>: a ptmx descriptor whose /proc/<pid>/fdinfo shows that
-// tty-index. False when /proc does not let us look.
-bool holds_pty_master(pid_t pid, unsigned index);
+// tty-index. False when /proc does not let us look. `proc` is where /proc
+// is, for tests.
+bool holds_pty_master(pid_t pid, unsigned index, const std::filesystem::path& proc = "/proc");
 
 }  // namespace quenvaro::ports

@@ -27,7 +27,9 @@ Console::Console(std::vector<std::string> listed_ports)
 HandGUI::PortLister Console::lister() {
   return [this] {
     ++list_calls;
-    return ports;
+    std::vector<quenvaro::PortInfo> listed;
+    for (const std::string& port : ports) listed.push_back({port});
+    return listed;
   };
 }
 

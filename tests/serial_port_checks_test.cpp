@@ -1,0 +1,143 @@
+// What a connect refuses to open, and what it leaves behind when it does
+// open: nothing but a serial line is opened, nothing is written or changed
+// on anything else, and the line is clean and put back as it was found.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "link/port_list.h"
+#include "link/posix_serial_port.h"
+#include "support/pty_pair.h"
+#include "support/system_tree.h"
+#include "support/terminal.h"
+
+namespace quenvaro {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::device_number;
+using testing::SystemTree;
+using testing::Terminal;
+
+// What a connect says, or "opened".
+std::string connect(const std::string& port, const ports::SystemRoots& roots) {
+  try {
+    PosixSerialPort opened(port, PortSettings{}, roots);
+    return "opened";
+  } catch (const SerialError& e) {
+    return e.what();
+  }
+}
+
+bool listed(const std::string& port, const SystemTree& tree) {
+  const std::vector<PortInfo> ports = list_port_infos({tree.roots(), tree.dev() / "no-boards"});
+  return std::any_of(ports.begin(), ports.end(), [&](const PortInfo& p) { return p.path == port; });
+}
+
+constexpr const char* NOT_SERIAL = ": 不是串口设备 (Inappropriate ioctl for device)";
+
+TEST(PortChecks, DevicesThatAreNoSerialLineAreNeverOpened) {
+  SystemTree tree;
+  const fs::path fifo = tree.dev() / "ttyUSB7";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& device : {fifo.string(), std::string("/dev/null"),
+                                    std::string("/dev/zero"), std::string("/dev/tty"),
+                                    std::string("/dev/ptmx"), std::string("/dev/pts/ptmx")}) {
+    EXPECT_EQ(connect(device, tree.roots()), device + NOT_SERIAL);
+  }
+  // Links in /dev to them are not listed either.
+  fs::create_symlink("/dev/null", tree.dev() / "ttyUSB8");
+  fs::create_symlink("/dev/ptmx", tree.dev() / "ttyUSB9");
+  EXPECT_FALSE(listed((tree.dev() / "ttyUSB8").string(), tree));
+  EXPECT_FALSE(listed((tree.dev() / "ttyUSB9").string(), tree));
+}
+
+// A terminal a session runs in, the kernel's console: listed nowhere, and a
+// link swapped to one after the listing opens nothing.
+TEST(PortChecks, TerminalsInUseAreNeitherListedNorTouched) {
+  struct Case {
+    const char* what;
+    void (*make)(SystemTree&, const Terminal&);
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"a session's terminal",
+       [](SystemTree& t, const Terminal& term) {
+         t.add_session(4242, device_number(term.slave_path()));
+       },
+       "是正在使用的终端，不是控制板的串口"},
+      {"the kernel's console",
+       [](SystemTree& t, const Terminal& term) {
+         t.set_console("ttyQ0", device_number(term.slave_path()));
+       },
+       "是系统控制台，不是控制板的串口"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SystemTree tree;
+    testing::PtyPair board;
+    const Terminal terminal;
+    c.make(tree, terminal);
+    EXPECT_EQ(connect(terminal.slave_path(), tree.roots()),
+              terminal.slave_path() + ": " + c.text);
+
+    const fs::path link = tree.dev() / "ttyUSB9";
+    fs::create_symlink(board.slave_path(), link);  // as socat's link= makes
+    ASSERT_TRUE(listed(link.string(), tree));
+    fs::remove(link);
+    fs::create_symlink(terminal.slave_path(), link);  // swapped after the listing
+    EXPECT_EQ(connect(link.string(), tree.roots()), link.string() + ": " + c.text);
+    EXPECT_FALSE(listed(link.string(), tree));
+    EXPECT_TRUE(terminal.untouched());
+  }
+}
+
+TEST(PortChecks, APseudoTerminalBehindALinkMustBeThisUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a terminal to another user";
+  SystemTree tree;
+  const Terminal theirs;
+  ASSERT_EQ(::chown(theirs.slave_path().c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  const fs::path link = tree.dev() / "ttyUSB3";
+  fs::create_symlink(theirs.slave_path(), link);
+  EXPECT_FALSE(listed(link.string(), tree));
+  EXPECT_EQ(connect(link.string(), tree.roots()),
+            link.string() + ": 是其他用户的终端，不是控制板的串口");
+  EXPECT_TRUE(theirs.untouched());
+}
+
+TEST(PortChecks, AnotherProgramHoldingThePortIsNamed) {
+  SystemTree tree;
+  const Terminal line;
+  tree.add_holder(4343, "minicom", line.slave_path());
+  EXPECT_EQ(connect(line.slave_path(), tree.roots()),
+            line.slave_path() + ": 已被其他程序占用（minicom，pid 4343） (Device or resource busy)");
+  EXPECT_TRUE(line.untouched());
+}
+
+// A late answer meant for the last connection must not reach this one.
+TEST(PortChecks, InputFromBeforeTheOpenIsThrownAway) {
+  testing::PtyPair board;
+  board.write(Bytes{0xBB, 0xF0, 0x10, 0xE0});  // 完成, for whoever had the port before
+  std::this_thread::sleep_for(50ms);
+  PosixSerialPort port(board.slave_path(), PortSettings{});
+  EXPECT_EQ(port.bytes_waiting(), 0u);
+  EXPECT_TRUE(port.read(4).empty());
+  board.write(Bytes{0xBB, 0x00, 0x00, 0x00});
+  EXPECT_EQ(port.read(4), (Bytes{0xBB, 0x00, 0x00, 0x00}));
+}
+
+TEST(PortChecks, ClosingPutsTheSettingsBackAsFound) {
+  const Terminal line;  // cooked, at the pty's default speed
+  PosixSerialPort port(line.slave_path(), PortSettings{});
+  EXPECT_FALSE(line.settings_as_before()) << "raw 115200 while open";
+  port.close();
+  EXPECT_TRUE(line.settings_as_before());
+}
+
+}  // namespace
+}  // namespace quenvaro
