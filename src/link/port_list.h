@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ports/tty_device.h"
@@ -27,6 +28,10 @@ struct UsbDetails {
 };
 
 struct PortInfo {
+  // A name alone is a serial device: the seam tests and benchmarks fill.
+  PortInfo(std::string path_bytes, PortKind port_kind = PortKind::Serial, UsbDetails details = {})
+      : path(std::move(path_bytes)), kind(port_kind), usb(std::move(details)) {}
+
   std::string path;  // the bytes that open it
   PortKind kind = PortKind::Serial;
   UsbDetails usb;  // for PortKind::Usb

@@ -28,7 +28,7 @@ HandGUI::PortLister Console::lister() {
   return [this] {
     ++list_calls;
     std::vector<quenvaro::PortInfo> listed;
-    for (const std::string& port : ports) listed.push_back({port});
+    for (const std::string& port : ports) listed.emplace_back(port);
     return listed;
   };
 }

@@ -221,9 +221,10 @@ class WindowTest : public QObject {
     QVERIFY(box);
     QCOMPARE(box->width(), port_list(short_names)->width());  // the names do not widen it
     QCOMPARE(box->shown_text(), QStringLiteral("…/hand-sim-18565"));
-    QCOMPARE(box->toolTip(), sim);
+    // The tooltip's first line is the whole name; what the port is follows.
+    QCOMPARE(box->toolTip().section(QLatin1Char('\n'), 0, 0), sim);
     QCOMPARE(box->itemText(0), sim);
-    QCOMPARE(box->itemData(0, Qt::ToolTipRole).toString(), sim);
+    QCOMPARE(box->itemData(0, Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 0, 0), sim);
     box->showPopup();
     QTRY_VERIFY(box->view()->isVisible());
     QVERIFY(box->view()->width() >= box->view()->fontMetrics().horizontalAdvance(sim));
@@ -231,7 +232,7 @@ class WindowTest : public QObject {
 
     box->setCurrentIndex(1);
     QCOMPARE(box->shown_text(), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(box->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(box->toolTip().section(QLatin1Char('\n'), 0, 0), QStringLiteral("/dev/ttyUSB0"));
   }
 
   void escapeInAnOpenPortListOnlyClosesIt() {
