@@ -2,9 +2,11 @@
 // open: nothing but a serial line is opened, nothing is written or changed
 // on anything else, and the line is clean and put back as it was found.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,11 +47,16 @@ TEST(PortChecks, DevicesThatAreNoSerialLineAreNeverOpened) {
   SystemTree tree;
   const fs::path fifo = tree.dev() / "ttyUSB7";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int opens = ::inotify_init1(IN_NONBLOCK);  // sees every open of the FIFO
+  ASSERT_GE(::inotify_add_watch(opens, fifo.c_str(), IN_OPEN), 0);
   for (const std::string& device : {fifo.string(), std::string("/dev/null"),
                                     std::string("/dev/zero"), std::string("/dev/tty"),
                                     std::string("/dev/ptmx"), std::string("/dev/pts/ptmx")}) {
     EXPECT_EQ(connect(device, tree.roots()), device + NOT_SERIAL);
   }
+  std::array<char, 256> event{};
+  EXPECT_LT(::read(opens, event.data(), event.size()), 0) << "the FIFO was opened";
+  ::close(opens);
   // Links in /dev to them are not listed either.
   fs::create_symlink("/dev/null", tree.dev() / "ttyUSB8");
   fs::create_symlink("/dev/ptmx", tree.dev() / "ttyUSB9");
