@@ -23,8 +23,8 @@ TEST(PortName, ShownOnOneLineAsValidText) {
       {"/dev/ttyUSB0\n[09:41:07] 已连接 /dev/ttyS0", "/dev/ttyUSB0\\n[09:41:07] 已连接 /dev/ttyS0"},
       {"a\tb\rc\x1b[31m\x01\x7f", "a\\tb\\rc\\e[31m\\x01\\x7F"},
       {"/dev/\xff\xfeport", "/dev/\uFFFD\uFFFDport"},
-      {"\xe4\xb8", "\uFFFD\uFFFD"},          // a sequence cut short
-      {"\xc0\xaf", "\uFFFD\uFFFD"},          // overlong '/'
+      {"\xe4\xb8", "\uFFFD\uFFFD"},              // a sequence cut short
+      {"\xc0\xaf", "\uFFFD\uFFFD"},              // overlong '/'
       {"x\u2028y\u0085z", "x\\u2028y\\u0085z"},  // line separators
       {"板子", "板子"},
   };
@@ -60,7 +60,8 @@ TEST(PortList, UsbFirstThenSerialThenLinksThenBoards) {
   tree.set_console("ttyS4", makedev(4, 68));
   tree.add_tty("tty0", makedev(4, 0));  // virtual console: no device behind it
   fs::create_directories(tree.dev() / "serial/by-id");
-  fs::create_symlink("../../ttyUSB2", tree.dev() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  fs::create_symlink("../../ttyUSB2",
+                     tree.dev() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
   testing::PtyPair socat;
   fs::create_symlink(socat.slave_path(), tree.dev() / "ttyUSB9");
 
@@ -80,9 +81,9 @@ TEST(PortList, UsbFirstThenSerialThenLinksThenBoards) {
   const auto dev = [&tree](const char* name) { return (tree.dev() / name).string(); };
   EXPECT_EQ(paths, (std::vector<std::string>{dev("ttyACM0"), dev("ttyUSB2"), dev("ttyUSB10"),
                                              dev("ttyS0"), dev("ttyUSB9"), published}));
-  EXPECT_EQ(kinds, (std::vector<PortKind>{PortKind::Usb, PortKind::Usb, PortKind::Usb,
-                                          PortKind::Serial, PortKind::DevLink,
-                                          PortKind::Published}));
+  EXPECT_EQ(kinds,
+            (std::vector<PortKind>{PortKind::Usb, PortKind::Usb, PortKind::Usb, PortKind::Serial,
+                                   PortKind::DevLink, PortKind::Published}));
   EXPECT_EQ(port_description(ports[1]),
             "制造商 FTDI，产品 FT232R USB UART，序列号 A50285BI，" +
                 dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));

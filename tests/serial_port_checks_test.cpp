@@ -49,9 +49,9 @@ TEST(PortChecks, DevicesThatAreNoSerialLineAreNeverOpened) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int opens = ::inotify_init1(IN_NONBLOCK);  // sees every open of the FIFO
   ASSERT_GE(::inotify_add_watch(opens, fifo.c_str(), IN_OPEN), 0);
-  for (const std::string& device : {fifo.string(), std::string("/dev/null"),
-                                    std::string("/dev/zero"), std::string("/dev/tty"),
-                                    std::string("/dev/ptmx"), std::string("/dev/pts/ptmx")}) {
+  for (const std::string& device :
+       {fifo.string(), std::string("/dev/null"), std::string("/dev/zero"), std::string("/dev/tty"),
+        std::string("/dev/ptmx"), std::string("/dev/pts/ptmx")}) {
     EXPECT_EQ(connect(device, tree.roots()), device + NOT_SERIAL);
   }
   std::array<char, 256> event{};
@@ -90,8 +90,7 @@ TEST(PortChecks, TerminalsInUseAreNeitherListedNorTouched) {
     testing::PtyPair board;
     const Terminal terminal;
     c.make(tree, terminal);
-    EXPECT_EQ(connect(terminal.slave_path(), tree.roots()),
-              terminal.slave_path() + ": " + c.text);
+    EXPECT_EQ(connect(terminal.slave_path(), tree.roots()), terminal.slave_path() + ": " + c.text);
 
     const fs::path link = tree.dev() / "ttyUSB9";
     fs::create_symlink(board.slave_path(), link);  // as socat's link= makes
@@ -121,8 +120,9 @@ TEST(PortChecks, AnotherProgramHoldingThePortIsNamed) {
   SystemTree tree;
   const Terminal line;
   tree.add_holder(4343, "minicom", line.slave_path());
-  EXPECT_EQ(connect(line.slave_path(), tree.roots()),
-            line.slave_path() + ": 已被其他程序占用（minicom，pid 4343） (Device or resource busy)");
+  EXPECT_EQ(
+      connect(line.slave_path(), tree.roots()),
+      line.slave_path() + ": 已被其他程序占用（minicom，pid 4343） (Device or resource busy)");
   EXPECT_TRUE(line.untouched());
 }
 

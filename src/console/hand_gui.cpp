@@ -15,8 +15,7 @@
 using quenvaro::console::padded;
 using quenvaro::console::separator;
 
-HandGUI::HandGUI(QWidget* root_window, PortLister list_ports,
-                 const PortWatcherMaker& watch_ports)
+HandGUI::HandGUI(QWidget* root_window, PortLister list_ports, const PortWatcherMaker& watch_ports)
     : root(_prepare_window(root_window)),
       _list_ports(std::move(list_ports)),
       _context(new QObject(root_window)) {
@@ -28,8 +27,8 @@ HandGUI::HandGUI(QWidget* root_window, PortLister list_ports,
   _worker.set_listener([wakeup = _wakeup] { wakeup->post(); });
   _build_ui();
   _bind_keys();
-  new quenvaro::console::PortWatch(watch_ports ? watch_ports() : nullptr, port_cb,
-                                   [this] { _refresh_ports(); }, _context);
+  new quenvaro::console::PortWatch(
+      watch_ports ? watch_ports() : nullptr, port_cb, [this] { _refresh_ports(); }, _context);
   _poll_rx();
 }
 

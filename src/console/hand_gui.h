@@ -56,9 +56,9 @@ class HandGUI {
 
   // root: the top-level window; it must outlive this object or be destroyed
   // after it. list_ports and watch_ports are the seams tests replace.
-  explicit HandGUI(QWidget* root,
-                   PortLister list_ports = [] { return quenvaro::list_port_infos(); },
-                   const PortWatcherMaker& watch_ports = quenvaro::watch_system_ports);
+  explicit HandGUI(
+      QWidget* root, PortLister list_ports = [] { return quenvaro::list_port_infos(); },
+      const PortWatcherMaker& watch_ports = quenvaro::watch_system_ports);
   // Stops the wake-ups, the timer and all wiring, then the worker (which
   // stops its thread promptly); never waits for the controller.
   ~HandGUI();

@@ -37,8 +37,8 @@ PortBox::PortBox(int width_chars) {
 void PortBox::describe_choice() {
   const int index = currentIndex();
   setToolTip(index >= 0 ? itemData(index, Qt::ToolTipRole).toString() : kept_name_);
-  setAccessibleDescription(
-      index >= 0 ? itemData(index, Qt::AccessibleDescriptionRole).toString() : QString());
+  setAccessibleDescription(index >= 0 ? itemData(index, Qt::AccessibleDescriptionRole).toString()
+                                      : QString());
 }
 
 void PortBox::set_ports(const std::vector<quenvaro::PortInfo>& ports, const std::string& kept) {

@@ -22,7 +22,8 @@ SerialError device_refusal(const std::string& port, ports::DeviceRefusal why);
 SerialError board_refusal(const std::string& port, ports::BoardProblem why);
 
 // "<port>: 已被其他程序占用（minicom，pid 812）", every holder named.
-SerialError held_by_others(const std::string& port, const std::vector<ports::DeviceHolder>& holders);
+SerialError held_by_others(const std::string& port,
+                           const std::vector<ports::DeviceHolder>& holders);
 
 // The device behind the name changed between the check and the open.
 SerialError device_changed(const std::string& port);

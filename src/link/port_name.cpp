@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 namespace quenvaro {
 

@@ -38,7 +38,8 @@ PortWatcher::PortWatcher(const Sources& sources) : epoll_(::epoll_create1(EPOLL_
   if (!sources.udev) return;
   udev_ = ::udev_new();
   if (udev_ != nullptr) monitor_ = ::udev_monitor_new_from_netlink(udev_, "udev");
-  if (monitor_ == nullptr || ::udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr) < 0 ||
+  if (monitor_ == nullptr ||
+      ::udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr) < 0 ||
       ::udev_monitor_enable_receiving(monitor_) < 0) {
     if (monitor_ != nullptr) monitor_ = ::udev_monitor_unref(monitor_);
     return;
@@ -106,7 +107,8 @@ bool PortWatcher::take_udev() {
   bool changed = false;
   while (udev_device* device = ::udev_monitor_receive_device(monitor_)) {
     const char* action = ::udev_device_get_action(device);
-    if (action != nullptr && (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0)) {
+    if (action != nullptr &&
+        (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0)) {
       changed = true;
     }
     ::udev_device_unref(device);

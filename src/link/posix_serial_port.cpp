@@ -94,9 +94,8 @@ Target resolve(const std::string& name) {
 }
 
 // Whether the open descriptor is still what was checked before the open.
-void check_opened(int fd, const std::string& name, const Target& target,
-                  const struct stat& checked, const ports::TerminalsInUse& terminals,
-                  bool behind_link) {
+void check_opened(int fd, const std::string& name, const Target& target, const struct stat& checked,
+                  const ports::TerminalsInUse& terminals, bool behind_link) {
   if (target.board) {
     if (ports::is_board_terminal(fd, *target.board)) return;
     const ports::BoardCheck now = ports::check_board(name);

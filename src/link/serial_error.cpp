@@ -44,7 +44,8 @@ SerialError::SerialError(std::error_code code, std::string port, std::string hin
     : std::system_error(code),
       port_(std::move(port)),
       hint_(std::move(hint)),
-      text_(printable_port_name(port_) + ": " + hint_ + (is_errno(code) ? " (" + error_text(code.value()) + ")" : "")) {}
+      text_(printable_port_name(port_) + ": " + hint_ +
+            (is_errno(code) ? " (" + error_text(code.value()) + ")" : "")) {}
 
 SerialError port_failure(const std::string& port, int err, std::string_view fallback) {
   const std::string_view text = port_error_text(err);

@@ -29,9 +29,8 @@ bool is_special_terminal(dev_t rdev) {
 }
 
 bool is_number(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isdigit(c) != 0;
-  });
+  return !name.empty() && std::all_of(name.begin(), name.end(),
+                                      [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 // tty_nr of /proc/<pid>/stat, in the kernel's old encoding; 0 for none. The

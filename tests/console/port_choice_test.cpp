@@ -30,7 +30,8 @@ QPushButton* connect_button(const Console& c) {
   return c.find<QPushButton>(QStringLiteral("connect_btn"));
 }
 
-const QString NO_PORTS = QStringLiteral("未找到串口：请连接控制板或启动 hand_sim，然后按 刷新 (F5)");
+const QString NO_PORTS =
+    QStringLiteral("未找到串口：请连接控制板或启动 hand_sim，然后按 刷新 (F5)");
 
 }  // namespace
 
@@ -74,11 +75,12 @@ class PortChoiceTest : public QObject {
     quenvaro::testing::TempDir dev;  // the /dev the watcher sees
     std::vector<PortInfo> listed = {{"/dev/ttyS4"}};
     QWidget root;
-    HandGUI gui(&root, [&listed] { return listed; },
-                [&dev] {
-                  return std::make_unique<quenvaro::PortWatcher>(
-                      quenvaro::PortWatcher::Sources{{dev.path()}, false});
-                });
+    HandGUI gui(
+        &root, [&listed] { return listed; },
+        [&dev] {
+          return std::make_unique<quenvaro::PortWatcher>(
+              quenvaro::PortWatcher::Sources{{dev.path()}, false});
+        });
     auto* box = port_box(root);
     QCOMPARE(box->chosen_port(), std::string("/dev/ttyS4"));
 

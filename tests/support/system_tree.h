@@ -22,8 +22,8 @@ class SystemTree {
   // <sys>/class/tty/<name> with its dev file; `device` makes it hardware
   // (a "device" link to that directory, created under sys), `uart_type` a
   // type file as the 8250 driver writes.
-  std::filesystem::path add_tty(const std::string& name, dev_t rdev,
-                                const std::string& device = {}, const char* uart_type = nullptr);
+  std::filesystem::path add_tty(const std::string& name, dev_t rdev, const std::string& device = {},
+                                const char* uart_type = nullptr);
   // A USB device directory under sys with these attributes.
   std::filesystem::path add_usb_device(const std::string& dir, const std::string& manufacturer,
                                        const std::string& product, const std::string& serial);
