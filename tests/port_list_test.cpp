@@ -21,7 +21,7 @@ TEST(PortName, ShownOnOneLineAsValidText) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/dev/ttyUSB0", "/dev/ttyUSB0"},
       {"/dev/ttyUSB0\n[09:41:07] 已连接 /dev/ttyS0", "/dev/ttyUSB0\\n[09:41:07] 已连接 /dev/ttyS0"},
-      {"a\tb\rc\x1b[31m\x01\x7f", "a\\tb\\rc\\e[31m\\x01\\x7F"},
+      {"a\tb\rc\x1b[31m\x01\x7f", R"(a\tb\rc\e[31m\x01\x7F)"},
       {"/dev/\xff\xfeport", "/dev/\uFFFD\uFFFDport"},
       {"\xe4\xb8", "\uFFFD\uFFFD"},              // a sequence cut short
       {"\xc0\xaf", "\uFFFD\uFFFD"},              // overlong '/'

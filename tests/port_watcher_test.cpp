@@ -20,6 +20,8 @@ bool tells_of_a_change(PortWatcher& watcher) {
   return ::poll(&p, 1, 5000) == 1 && watcher.take_changes();
 }
 
+void make_file(const fs::path& path) { std::ofstream file(path); }
+
 bool stays_quiet(PortWatcher& watcher) {
   pollfd p{watcher.fd(), POLLIN, 0};
   return ::poll(&p, 1, 200) == 0;
@@ -32,12 +34,12 @@ TEST(PortWatcher, SeesEntriesOfADirectoryThatAppearsLater) {
   const fs::path ports = runtime.path() / "quenvaro-ports";
   PortWatcher watcher({{ports}, false});
   ASSERT_GE(watcher.fd(), 0);
-  std::ofstream(runtime.path() / "unrelated");
+  make_file(runtime.path() / "unrelated");
   EXPECT_TRUE(stays_quiet(watcher) || !watcher.take_changes());
 
   fs::create_directory(ports);
   EXPECT_TRUE(tells_of_a_change(watcher));
-  std::ofstream(ports / "hand-sim-7");
+  make_file(ports / "hand-sim-7");
   EXPECT_TRUE(tells_of_a_change(watcher));
   fs::remove(ports / "hand-sim-7");
   EXPECT_TRUE(tells_of_a_change(watcher));

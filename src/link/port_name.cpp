@@ -43,13 +43,13 @@ std::pair<std::size_t, char32_t> decode(std::string_view s) {
     unsigned char mask;
     char32_t min;
   };
-  static constexpr std::array<Lead, 3> LEADS = {{
+  static constexpr std::array<Lead, 3> leads = {{
       {0xC2, 0xDF, 2, 0x1F, 0x80},
       {0xE0, 0xEF, 3, 0x0F, 0x800},
       {0xF0, 0xF4, 4, 0x07, 0x10000},
   }};
   const Lead* lead = nullptr;
-  for (const Lead& l : LEADS) {
+  for (const Lead& l : leads) {
     if (b0 >= l.first && b0 <= l.last) lead = &l;
   }
   if (lead == nullptr) return {0, 0};

@@ -35,35 +35,37 @@ bool is_live_board(const struct stat& st, const BoardTerminal& board) {
          is_process_of(board.publisher, board.owner) && holds_pty_master(board.publisher, *index);
 }
 
+BoardCheck refused(BoardProblem problem) { return {std::nullopt, problem}; }
+
 }  // namespace
 
 BoardCheck check_board(const fs::path& link) {
-  constexpr BoardCheck not_a_board{std::nullopt, BoardProblem::NotABoard};
-  constexpr BoardCheck gone{std::nullopt, BoardProblem::Gone};
   const fs::path dir = link.parent_path();
   struct stat dir_st {};
-  if (why_not_private(dir) || ::lstat(dir.c_str(), &dir_st) != 0) return not_a_board;
+  if (why_not_private(dir) || ::lstat(dir.c_str(), &dir_st) != 0)
+    return refused(BoardProblem::NotABoard);
   const std::optional<pid_t> publisher = publisher_of(link.filename().string());
-  if (!publisher) return not_a_board;
+  if (!publisher) return refused(BoardProblem::NotABoard);
 
   struct stat link_st {};
-  if (::lstat(link.c_str(), &link_st) != 0) return errno == ENOENT ? gone : not_a_board;
-  if (!S_ISLNK(link_st.st_mode)) return not_a_board;
+  if (::lstat(link.c_str(), &link_st) != 0)
+    return refused(errno == ENOENT ? BoardProblem::Gone : BoardProblem::NotABoard);
+  if (!S_ISLNK(link_st.st_mode)) return refused(BoardProblem::NotABoard);
   std::error_code ec;
   const std::string target = fs::read_symlink(link, ec).string();
   const std::optional<unsigned> number = pts_number(target);
-  if (ec || !number) return not_a_board;
+  if (ec || !number) return refused(BoardProblem::NotABoard);
   // A publisher that ended (or whose pid another user's process got since).
-  if (!is_process_of(*publisher, dir_st.st_uid)) return gone;
+  if (!is_process_of(*publisher, dir_st.st_uid)) return refused(BoardProblem::Gone);
 
   struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0) return gone;  // its pty closed
+  if (::lstat(target.c_str(), &st) != 0) return refused(BoardProblem::Gone);  // its pty closed
   // Only a board's own number: a slave elsewhere or under another name would not match it.
-  if (pty_slave_index(st.st_rdev) != number) return not_a_board;
+  if (pty_slave_index(st.st_rdev) != number) return refused(BoardProblem::NotABoard);
   // The publisher let go of it: hung up, or the link now names another pty.
-  if (!holds_pty_master(*publisher, *number)) return gone;
+  if (!holds_pty_master(*publisher, *number)) return refused(BoardProblem::Gone);
   BoardTerminal board{target, st.st_rdev, dir_st.st_uid, *publisher};
-  if (!is_live_board(st, board)) return not_a_board;
+  if (!is_live_board(st, board)) return refused(BoardProblem::NotABoard);
   return {board, BoardProblem::NotABoard};
 }
 

@@ -30,6 +30,9 @@ QPushButton* connect_button(const Console& c) {
   return c.find<QPushButton>(QStringLiteral("connect_btn"));
 }
 
+// A device node appearing, as devtmpfs makes it.
+void make_node(const fs::path& path) { std::ofstream node(path); }
+
 const QString NO_PORTS =
     QStringLiteral("未找到串口：请连接控制板或启动 hand_sim，然后按 刷新 (F5)");
 
@@ -86,7 +89,7 @@ class PortChoiceTest : public QObject {
 
     listed = {{"/dev/ttyUSB0", quenvaro::PortKind::Usb, {"FTDI", "FT232R", "A5", ""}},
               {"/dev/ttyS4"}};
-    std::ofstream(dev.path() / "ttyUSB0");  // plugged in: the node appears
+    make_node(dev.path() / "ttyUSB0");  // plugged in: the node appears
     QTRY_COMPARE_WITH_TIMEOUT(box->count(), 2, 5000);
     QCOMPARE(box->chosen_port(), std::string("/dev/ttyS4"));
     QCOMPARE(box->itemData(0, Qt::ToolTipRole).toString(),
@@ -100,7 +103,7 @@ class PortChoiceTest : public QObject {
     box->showPopup();
     QTRY_VERIFY(box->view()->isVisible());
     listed = {{"/dev/ttyACM0"}, {"/dev/ttyS4"}};
-    std::ofstream(dev.path() / "ttyACM0");
+    make_node(dev.path() / "ttyACM0");
     QTest::qWait(600);  // the change has arrived and waits for the list to close
     QCOMPARE(box->count(), 1);
     box->hidePopup();

@@ -30,7 +30,7 @@ SystemTree::SystemTree()
 
 fs::path SystemTree::add_tty(const std::string& name, dev_t rdev, const std::string& device,
                              const char* uart_type) {
-  const fs::path entry = roots_.sys / "class/tty" / name;
+  fs::path entry = roots_.sys / "class/tty" / name;
   write_file(entry / "dev", dev_text(rdev));
   if (!device.empty()) {
     fs::create_directories(roots_.sys / device);
@@ -42,7 +42,7 @@ fs::path SystemTree::add_tty(const std::string& name, dev_t rdev, const std::str
 
 fs::path SystemTree::add_usb_device(const std::string& dir, const std::string& manufacturer,
                                     const std::string& product, const std::string& serial) {
-  const fs::path usb = roots_.sys / dir;
+  fs::path usb = roots_.sys / dir;
   write_file(usb / "idVendor", "0403\n");
   write_file(usb / "manufacturer", manufacturer + "\n");
   write_file(usb / "product", product + "\n");
