@@ -7,63 +7,25 @@
 //
 // Usage: drag_release_bench [drag_seconds]
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
 #include "console/hand_gui.h"
 #include "console_fixture.h"
 #include "event_loop.h"
 #include "support/pty_pair.h"
+#include "wire_watch.h"
 
 namespace quenvaro::bench {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// Reads the board side frame by frame and remembers when the last one came.
-class WireWatch {
- public:
-  explicit WireWatch(testing::PtyPair& board) : board_(board), thread_([this] { read_frames(); }) {}
-  ~WireWatch() {
-    stop_ = true;
-    thread_.join();
-  }
-  WireWatch(const WireWatch&) = delete;
-  WireWatch& operator=(const WireWatch&) = delete;
-
-  std::size_t frames() const { return frames_; }
-  Clock::time_point last_frame() const {
-    const std::lock_guard guard(mutex_);
-    return last_;
-  }
-
- private:
-  void read_frames() {
-    while (!stop_) {
-      if (board_.read(12, 100ms).size() < 12) continue;  // every frame of the drag is `direct`
-      const std::lock_guard guard(mutex_);
-      last_ = Clock::now();
-      ++frames_;
-    }
-  }
-
-  testing::PtyPair& board_;
-  mutable std::mutex mutex_;
-  Clock::time_point last_{};
-  std::atomic<std::size_t> frames_{0};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 int run(int drag_seconds) {
   testing::PtyPair board;

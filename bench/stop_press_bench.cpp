@@ -1,8 +1,8 @@
 // How soon 停止 reaches the wire through the real window, pressed behind 100
 // queued slider steps: by the button's accessible press action (what a
-// screen reader or a switch device does) and by a mouse press on it. The
-// board side is read on this thread from the moment of the press, so only
-// what the press itself sets going can put the stop on the wire.
+// screen reader or a switch device does) and by a mouse press on it, the
+// button released 50 ms later as a quick click would be. The window's event
+// loop runs while the board side is read on a thread of its own.
 //
 // Usage: stop_press_bench [samples]   (20 unless told, for each way)
 #include <QAccessible>
@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "event_loop.h"
 #include "figures.h"
 #include "support/pty_pair.h"
+#include "wire_watch.h"
 
 namespace quenvaro::bench {
 namespace {
@@ -43,17 +45,6 @@ struct Way {
   std::function<void(QPushButton&)> release;
 };
 
-// Reads frame by frame (AA id N payload check) until the stop; false if it
-// never comes.
-bool read_until_stop(testing::PtyPair& board) {
-  for (;;) {
-    const Bytes head = board.read(3, 5s);
-    if (head.size() < 3) return false;
-    board.read(head[2] + 1u);
-    if (head[1] == CMD.at("stop")) return true;
-  }
-}
-
 std::vector<double> stop_press_ms(const Way& way, int samples) {
   testing::PtyPair board;
   QWidget window;
@@ -64,20 +55,26 @@ std::vector<double> stop_press_ms(const Way& way, int samples) {
   auto* stop = window.findChild<QPushButton*>(QStringLiteral("stop_btn"));
   auto* slider = window.findChild<QSlider*>(QStringLiteral("servo_slider_0"));
   if (!gui.connected() || stop == nullptr || slider == nullptr) return {};
+  const WireWatch wire(board);
   std::mt19937 rng(13);
   std::vector<double> latencies;
   for (int i = 0; i < samples; ++i) {
+    const std::size_t before = wire.frames();
     for (int step = 1; step <= 100; ++step) slider->setValue(i % 2 == 0 ? 40 + step : 140 - step);
-    board.read(12, 5s);  // the steps are on the wire
+    while (wire.frames() == before) run_loop_for(1);  // the steps are on the wire
     // Pressed at any moment of the 10 ms between two frames.
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 10000));
     const auto start = Clock::now();
     way.press(*stop);
-    if (!read_until_stop(board)) return {};
-    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    way.release(*stop);
-    run_loop_for(150);  // the animated click's release, the drain of the log
-    board.drain(30ms);
+    QTimer::singleShot(50, stop, [&way, stop] { way.release(*stop); });
+    while (wire.last_frame_of(CMD.at("stop")) < start) {
+      if (Clock::now() - start > 5s) return {};
+      run_loop_for(1);
+    }
+    latencies.push_back(
+        std::chrono::duration<double, std::milli>(wire.last_frame_of(CMD.at("stop")) - start)
+            .count());
+    run_loop_for(200);  // the release, the rest of the drain
   }
   return latencies;
 }
