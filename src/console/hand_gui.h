@@ -67,7 +67,9 @@ class HandGUI {
   void _refresh_ports();
   void _toggle_connect();  // blocks about 0.6 s on a successful connect
   void _send(std::uint8_t cmd_id, quenvaro::Bytes payload = {});
-  // 停止 and Esc: the stop goes out next, in place of everything queued.
+  // 停止 and Esc: the stop goes out next, in place of everything queued;
+  // any slider drag ends. When it threw frames away, the servo panel goes
+  // back to the last `direct` frame written as soon as the drain sees it.
   void _stop();
   void _log(const QString& message);
   // Several messages with one time stamp, in one append: the traffic
@@ -157,18 +159,18 @@ class HandGUI {
   // Whether the board answers, for the current connection only.
   quenvaro::ResponseTracker _tracker;
 
-  // Widgets, owned by root.
   // A slider and the label that shows its value.
   struct SliderRow {
     quenvaro::console::Slider* slider = nullptr;
     QLabel* label = nullptr;
   };
-  // A finger's row of the differential panel.
+  // A finger's row of the differential panel: bend and swing.
   struct FingerRow {
     SliderRow flex;
     SliderRow base;
   };
 
+  // Widgets, owned by root.
   quenvaro::console::PortBox* port_cb = nullptr;
   QPushButton* connect_btn = nullptr;
   quenvaro::console::StatusLabel* status_label = nullptr;

@@ -3,6 +3,9 @@
 // frames away, and then the servo panel goes back to the last frame that
 // was written, so the next one carries what the hand last heard plus the
 // operator's new move. A stop or a lost link also ends any drag.
+// What a stop threw away is known only when the worker writes the stop (at
+// most 10 ms after the frame before it): a keyboard move made in between
+// still carries the old targets, and the panel drops it when it goes back.
 #include "console/hand_gui.h"
 #include "console/widget_helpers.h"
 
