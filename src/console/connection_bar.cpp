@@ -14,6 +14,7 @@
 
 #include "console/hand_gui.h"
 #include "console/port_box.h"
+#include "console/status_label.h"
 #include "console/widget_helpers.h"
 #include "session/event_text.h"
 
@@ -53,7 +54,8 @@ QLayout* HandGUI::_build_connection_bar() {
   bar->addWidget(connect_btn);
   bar->addSpacing(2 + 8);
 
-  status_label = make_label(QString());
+  // Never narrower than the widest state with the name cut to its ellipsis.
+  status_label = new quenvaro::console::StatusLabel(QStringLiteral("● … (无应答)"));
   status_label->setObjectName(QStringLiteral("status_label"));
   _show_status();
   bar->addWidget(status_label);
@@ -120,8 +122,11 @@ void HandGUI::_send(std::uint8_t cmd_id, quenvaro::Bytes payload) {
 }
 
 void HandGUI::_disconnect() {
+  _let_go_of_sliders();
   const std::size_t discarded = _worker.disconnect();
   _connected = false;
+  _written_angles_due = _written_angles_due || discarded > 0;
+  _after_drain();  // at once when every frame written has been seen
   _deadline_timer->stop();
   connect_btn->setText(QStringLiteral("连接"));
   _show_status();
@@ -130,6 +135,7 @@ void HandGUI::_disconnect() {
 }
 
 void HandGUI::_stop() {
+  _let_go_of_sliders();
   if (!_connected) {
     _send(quenvaro::CMD.at("stop"));  // only logs that it is not connected
     return;
@@ -138,17 +144,20 @@ void HandGUI::_stop() {
 }
 
 void HandGUI::_show_status() {
-  QString text = QStringLiteral("● 未连接");
+  const QString mark = QStringLiteral("● ");
+  QString name = QStringLiteral("未连接");
+  QString suffix;
   QColor colour = STATUS_RED;
   if (_connected && _tracker.silent()) {
-    text = QStringLiteral("● ") + _connected_port + QStringLiteral(" (无应答)");
+    name = _connected_port;
+    suffix = QStringLiteral(" (无应答)");
     colour = STATUS_AMBER;
   } else if (_connected) {
-    text = QStringLiteral("● ") + _connected_port;
+    name = _connected_port;
     colour = STATUS_GREEN;
   }
-  if (status_label->text() == text) return;  // every drain asks; most change nothing
-  status_label->setText(text);
+  // Every drain asks; most change nothing.
+  if (!status_label->set_parts(mark, name, suffix)) return;
   QPalette palette = status_label->palette();
   palette.setColor(QPalette::WindowText, colour);
   status_label->setPalette(palette);

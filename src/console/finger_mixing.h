@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "hand/hand.h"
 #include "protocol/protocol.h"
@@ -37,5 +38,9 @@ hand::FingerJoints mix_finger(int base, int flex);
 
 // The angles in servo order, one byte each (clamped to ANGLE_MIN..ANGLE_MAX).
 Bytes direct_payload(const JointAngles& angles);
+
+// The angles a whole command frame of `direct` carries, as the worker wrote
+// it (header, id, length, payload, check); nothing for any other frame.
+std::optional<JointAngles> direct_angles(ByteView frame);
 
 }  // namespace quenvaro::console

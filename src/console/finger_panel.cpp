@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include "console/hand_gui.h"
@@ -49,26 +48,27 @@ QWidget* HandGUI::_build_finger_panel() {
   for (int f = 0; f < FINGER_COUNT; ++f) {
     const auto i = static_cast<std::size_t>(f);
     const QString name = QString::fromUtf8(FINGERS[i].label);
-    _diff_flex_sliders[i] = make_slider(FLEX_MIN, FLEX_MAX, false, name + QStringLiteral(" 弯曲"),
-                                        QStringLiteral("diff_flex_slider_%1").arg(f));
-    _diff_base_sliders[i] = make_slider(BASE_MIN, BASE_MAX, false, name + QStringLiteral(" 摆动"),
-                                        QStringLiteral("diff_base_slider_%1").arg(f));
-    _diff_flex_labels[i] = value_label(QStringLiteral("diff_flex_label_%1").arg(f));
-    _diff_base_labels[i] = value_label(QStringLiteral("diff_base_label_%1").arg(f));
+    FingerRow& row = _finger_rows[i];
+    row.flex = {make_slider(FLEX_MIN, FLEX_MAX, false, name + QStringLiteral(" 弯曲"),
+                            QStringLiteral("diff_flex_slider_%1").arg(f)),
+                value_label(QStringLiteral("diff_flex_label_%1").arg(f))};
+    row.base = {make_slider(BASE_MIN, BASE_MAX, false, name + QStringLiteral(" 摆动"),
+                            QStringLiteral("diff_base_slider_%1").arg(f)),
+                value_label(QStringLiteral("diff_base_label_%1").arg(f))};
     _set_diff(f, diff_flex_vars[i], diff_base_vars[i]);
-    QObject::connect(_diff_flex_sliders[i], &QSlider::valueChanged, _context,
+    QObject::connect(row.flex.slider, &QSlider::valueChanged, _context,
                      [this, f](int position) { _on_diff_flex(f, position); });
-    QObject::connect(_diff_base_sliders[i], &QSlider::valueChanged, _context,
+    QObject::connect(row.base.slider, &QSlider::valueChanged, _context,
                      [this, f](int position) { _on_diff_base(f, position); });
 
     rows->addWidget(make_label(name, 5), f, NAME);
     rows->addWidget(make_label(QStringLiteral("弯曲◀▶伸直"), 8), f, FLEX_TEXT);
-    rows->addWidget(_diff_flex_sliders[i], f, FLEX_SLIDER);
-    rows->addWidget(_diff_flex_labels[i], f, FLEX_VALUE);
+    rows->addWidget(row.flex.slider, f, FLEX_SLIDER);
+    rows->addWidget(row.flex.label, f, FLEX_VALUE);
     // 8 px before the swing text, on top of the grid's 4.
     rows->addLayout(padded(make_label(QStringLiteral("右摆◀▶左摆"), 8), 4, 0, 0, 0), f, BASE_TEXT);
-    rows->addWidget(_diff_base_sliders[i], f, BASE_SLIDER);
-    rows->addWidget(_diff_base_labels[i], f, BASE_VALUE);
+    rows->addWidget(row.base.slider, f, BASE_SLIDER);
+    rows->addWidget(row.base.label, f, BASE_VALUE);
   }
   column->addLayout(rows);
 
@@ -113,10 +113,11 @@ void HandGUI::_set_diff(int finger, int flex, int base) {
   const auto i = static_cast<std::size_t>(finger);
   diff_flex_vars[i] = flex;
   diff_base_vars[i] = base;
-  const QSignalBlocker quiet_flex(_diff_flex_sliders[i]);
-  const QSignalBlocker quiet_base(_diff_base_sliders[i]);
-  _diff_flex_sliders[i]->setValue(flex);
-  _diff_base_sliders[i]->setValue(base);
-  _diff_flex_labels[i]->setText(QString::number(flex));
-  _diff_base_labels[i]->setText(QString::number(base));
+  const FingerRow& row = _finger_rows[i];
+  const QSignalBlocker quiet_flex(row.flex.slider);
+  const QSignalBlocker quiet_base(row.base.slider);
+  row.flex.slider->setValue(flex);
+  row.base.slider->setValue(base);
+  row.flex.label->setText(QString::number(flex));
+  row.base.label->setText(QString::number(base));
 }

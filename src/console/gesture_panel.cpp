@@ -61,25 +61,31 @@ QLayout* HandGUI::_build_hand_row() {
   row->addWidget(make_label(QStringLiteral("手:")));
 
   auto* group = new QButtonGroup(_context);
-  for (const Side& side : SIDES) {
+  for (std::size_t k = 0; k < SIDES.size(); ++k) {
+    const Side& side = SIDES[k];
     auto* radio = new QRadioButton(QString::fromUtf8(side.label));
     radio->setObjectName(QStringLiteral("side_") + QLatin1String(side.value));
-    radio->setChecked(side_var == side.value);
     group->addButton(radio);
+    _side_buttons[k] = radio;
     const std::string value = side.value;
     // clicked, not toggled: a click on the side already chosen sends it again.
     QObject::connect(radio, &QRadioButton::clicked, _context, [this, value] {
-      side_var = value;
-      _set_side();
+      // A side that cannot be sent is not shown: the board keeps its own.
+      if (_connected) side_var = value;
+      _show_side();
+      _set_side();  // while disconnected, only the refusal is logged
     });
     row->addSpacing(4);
     row->addWidget(radio);
     row->addSpacing(4);
   }
+  _show_side();
   row->addStretch(1);
 
   auto* stop_btn = make_button(QStringLiteral("停止"), QStringLiteral("stop_btn"), 5);
-  QObject::connect(stop_btn, &QPushButton::clicked, _context, [this] { _stop(); });
+  // On the press, not the release: mouse, touch, Space and the accessible
+  // press (whose animated click releases only 100 ms later) all press it.
+  QObject::connect(stop_btn, &QPushButton::pressed, _context, [this] { _stop(); });
   auto* repeat_btn = make_button(QStringLiteral("重复"), QStringLiteral("repeat_btn"), 5);
   QObject::connect(repeat_btn, &QPushButton::clicked, _context,
                    [this] { _send(quenvaro::CMD.at("repeat")); });
@@ -92,6 +98,12 @@ QLayout* HandGUI::_build_hand_row() {
 }
 
 void HandGUI::_gesture(std::uint8_t command) { _send(command); }
+
+void HandGUI::_show_side() {
+  for (std::size_t k = 0; k < SIDES.size(); ++k) {
+    _side_buttons[k]->setChecked(side_var == SIDES[k].value);
+  }
+}
 
 void HandGUI::_set_side() {
   const quenvaro::Side side = side_var == "R" ? quenvaro::Side::Right : quenvaro::Side::Left;

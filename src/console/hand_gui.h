@@ -10,7 +10,8 @@
 // hand_gui.cpp assembles the window and binds the keys; connection_bar.cpp
 // holds the bar, _toggle_connect and _send; log_panel.cpp the log and _log;
 // traffic_display.cpp _poll_rx; gesture_panel.cpp, servo_panel.cpp and
-// finger_panel.cpp the three panels. Handlers are public so that tests can
+// finger_panel.cpp the three panels; panel_truth.cpp keeps the panels to
+// what the hand was told. Handlers are public so that tests can
 // drive them as the widgets do; the state is private, and tests read what the
 // operator sees through the widgets' object names.
 #pragma once
@@ -36,7 +37,7 @@ class QLabel;
 class QLayout;
 class QObject;
 class QPushButton;
-class QSlider;
+class QRadioButton;
 class QTimer;
 class QWidget;
 namespace quenvaro::console {
@@ -46,6 +47,8 @@ class LogView;
 namespace quenvaro::console {
 class GuiWakeup;
 class PortBox;
+class Slider;
+class StatusLabel;
 }  // namespace quenvaro::console
 
 class HandGUI {
@@ -71,7 +74,9 @@ class HandGUI {
   void _refresh_ports();
   void _toggle_connect();  // blocks about 0.6 s on a successful connect
   void _send(std::uint8_t cmd_id, quenvaro::Bytes payload = {});
-  // 停止 and Esc: the stop goes out next, in place of everything queued.
+  // 停止 and Esc: the stop goes out next, in place of everything queued;
+  // any slider drag ends. When it threw frames away, the servo panel goes
+  // back to the last `direct` frame written as soon as the drain sees it.
   void _stop();
   void _log(const QString& message);
   // Several messages with one time stamp, in one append: the traffic
@@ -123,12 +128,34 @@ class HandGUI {
   void _set_servo(int servo, int angle);
   void _set_diff(int finger, int flex, int base);
   void _send_angles();
+  // What the panels show against what the hand was told (panel_truth.cpp).
+  // _note_event: every event the drain takes, of any connection, in queue
+  // order; it keeps the angles of the last `direct` frame written, and a
+  // stop of the current connection that threw frames away puts the servo
+  // panel back to them at once. _after_drain: at the end of every drain;
+  // once rx_queue is empty, does the same for a disconnect that threw
+  // frames away.
+  void _note_event(const quenvaro::LinkEvent& event);
+  void _after_drain();
+  // The radio buttons from side_var.
+  void _show_side();
+  // Ends every drag on the servo and finger sliders: a stop or a lost link
+  // must not be followed by frames from a hand still on the mouse.
+  void _let_go_of_sliders();
+  // servo_vars, the servo sliders and labels to what the hand was last told.
+  void _show_written_angles();
 
   // Initialised in declaration order, which is the order of construction:
   // window first, then the worker, then the panel state.
   QWidget* root;
   quenvaro::SerialWorker _worker;
   quenvaro::console::JointAngles servo_vars = quenvaro::console::CENTRED_ANGLES;
+  // The angles of the last `direct` frame written to a board, as the drain
+  // saw it go out; what a discarding stop or disconnect returns the panel to.
+  quenvaro::console::JointAngles _written_angles = quenvaro::console::CENTRED_ANGLES;
+  // A disconnect threw frames away; the panel goes back once the drain has
+  // seen every frame written before it.
+  bool _written_angles_due = false;
   std::string side_var = "R";
   bool _connected = false;
   std::array<int, quenvaro::console::FINGER_COUNT> diff_flex_vars{0, 0, 0, 0};
@@ -139,17 +166,25 @@ class HandGUI {
   // Whether the board answers, for the current connection only.
   quenvaro::ResponseTracker _tracker;
 
+  // A slider and the label that shows its value.
+  struct SliderRow {
+    quenvaro::console::Slider* slider = nullptr;
+    QLabel* label = nullptr;
+  };
+  // A finger's row of the differential panel: bend and swing.
+  struct FingerRow {
+    SliderRow flex;
+    SliderRow base;
+  };
+
   // Widgets, owned by root.
   quenvaro::console::PortBox* port_cb = nullptr;
   QPushButton* connect_btn = nullptr;
-  QLabel* status_label = nullptr;
+  quenvaro::console::StatusLabel* status_label = nullptr;
   quenvaro::console::LogView* log_text = nullptr;
-  std::array<QLabel*, quenvaro::console::SERVO_COUNT> _slider_labels{};
-  std::array<QSlider*, quenvaro::console::SERVO_COUNT> _servo_sliders{};
-  std::array<QLabel*, quenvaro::console::FINGER_COUNT> _diff_flex_labels{};
-  std::array<QLabel*, quenvaro::console::FINGER_COUNT> _diff_base_labels{};
-  std::array<QSlider*, quenvaro::console::FINGER_COUNT> _diff_flex_sliders{};
-  std::array<QSlider*, quenvaro::console::FINGER_COUNT> _diff_base_sliders{};
+  std::array<QRadioButton*, 2> _side_buttons{};  // right, left
+  std::array<SliderRow, quenvaro::console::SERVO_COUNT> _servo_rows{};
+  std::array<FingerRow, quenvaro::console::FINGER_COUNT> _finger_rows{};
 
   PortLister _list_ports;
   // Context object of every connection and parent of the deadline timer:

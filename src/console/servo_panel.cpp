@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include "console/hand_gui.h"
@@ -52,8 +51,7 @@ QWidget* HandGUI::_build_servo_panel() {
       auto* value = make_label(degrees(servo_vars[static_cast<std::size_t>(servo)]), 4);
       value->setObjectName(QStringLiteral("servo_label_%1").arg(servo));
       value->setAlignment(Qt::AlignCenter);
-      _servo_sliders[static_cast<std::size_t>(servo)] = slider;
-      _slider_labels[static_cast<std::size_t>(servo)] = value;
+      _servo_rows[static_cast<std::size_t>(servo)] = {slider, value};
       _set_servo(servo, servo_vars[static_cast<std::size_t>(servo)]);
       QObject::connect(slider, &QSlider::valueChanged, _context,
                        [this, servo](int position) { _on_slider(servo, position); });
@@ -88,9 +86,10 @@ void HandGUI::_all_mid() {
 void HandGUI::_set_servo(int servo, int angle) {
   const auto i = static_cast<std::size_t>(servo);
   servo_vars[i] = angle;
-  const QSignalBlocker quiet(_servo_sliders[i]);
-  _servo_sliders[i]->setValue(angle);
-  _slider_labels[i]->setText(degrees(angle));
+  const SliderRow& row = _servo_rows[i];
+  const QSignalBlocker quiet(row.slider);
+  row.slider->setValue(angle);
+  row.label->setText(degrees(angle));
 }
 
 void HandGUI::_send_angles() { _send(quenvaro::CMD.at("direct"), direct_payload(servo_vars)); }

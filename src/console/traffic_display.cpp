@@ -19,6 +19,7 @@ void HandGUI::_poll_rx() {
     if (const auto text = quenvaro::session::event_text(*event)) {
       lines << QString::fromStdString(*text);
     }
+    _note_event(*event);
     // Events of an earlier connection are shown, never judged: neither a
     // late failure nor a late response speaks for the current one.
     if (!_connected || event->connection != _worker.connection_id()) continue;
@@ -34,6 +35,7 @@ void HandGUI::_poll_rx() {
     if (!overdue.empty()) lines << QString::fromStdString(quenvaro::session::overdue_text(overdue));
   }
   _log_lines(lines);
+  _after_drain();
   _show_status();
 
   const auto deadline = _connected ? _tracker.next_deadline() : std::nullopt;

@@ -6,8 +6,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -37,6 +37,15 @@ int digits_width(const QWidget* widget, int chars) {
 
 }  // namespace
 
+void Slider::let_go() {
+  // The release handler is what clears the pressed part (handle or groove)
+  // and stops the groove's repeat; a release with no button held is one.
+  const QPointF nowhere(-1, -1);
+  QMouseEvent release(QEvent::MouseButtonRelease, nowhere, mapToGlobal(nowhere), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  mouseReleaseEvent(&release);
+}
+
 void set_width_chars(QWidget* widget, int chars) {
   if (chars <= 0) return;
   int width = digits_width(widget, chars);
@@ -65,9 +74,9 @@ QPushButton* make_button(const QString& text, const QString& object_name, int wi
   return button;
 }
 
-QSlider* make_slider(int lo, int hi, bool high_on_left, const QString& accessible_name,
-                     const QString& object_name) {
-  auto* slider = new QSlider(Qt::Horizontal);
+Slider* make_slider(int lo, int hi, bool high_on_left, const QString& accessible_name,
+                    const QString& object_name) {
+  auto* slider = new Slider(Qt::Horizontal);
   slider->setRange(lo, hi);
   slider->setSingleStep(1);
   slider->setInvertedAppearance(high_on_left);

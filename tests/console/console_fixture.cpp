@@ -147,15 +147,28 @@ void send_mouse(QSlider* slider, QEvent::Type type, QPoint pos, Qt::MouseButtons
 
 }  // namespace
 
+Drag::Drag(QSlider* slider) : slider_(slider), pos_(handle_centre(slider)) {
+  send_mouse(slider_, QEvent::MouseButtonPress, pos_, Qt::LeftButton);
+  caught_ = slider_->isSliderDown();
+}
+
+Drag::~Drag() { release(); }
+
+void Drag::move_by(int dx) {
+  pos_.rx() += dx;
+  send_mouse(slider_, QEvent::MouseMove, pos_, Qt::LeftButton);
+}
+
+void Drag::release() {
+  if (!held_) return;
+  held_ = false;
+  send_mouse(slider_, QEvent::MouseButtonRelease, pos_, Qt::NoButton);
+}
+
 bool drag_slider(QSlider* slider, const std::vector<int>& dx_steps) {
-  QPoint pos = handle_centre(slider);
-  send_mouse(slider, QEvent::MouseButtonPress, pos, Qt::LeftButton);
-  if (!slider->isSliderDown()) return false;  // missed the handle
-  for (const int dx : dx_steps) {
-    pos.rx() += dx;
-    send_mouse(slider, QEvent::MouseMove, pos, Qt::LeftButton);
-  }
-  send_mouse(slider, QEvent::MouseButtonRelease, pos, Qt::NoButton);
+  Drag drag(slider);
+  if (!drag.caught()) return false;
+  for (const int dx : dx_steps) drag.move_by(dx);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QPoint>
 #include <QStringList>
 #include <QWidget>
 
@@ -73,8 +74,29 @@ class Console {
 quenvaro::Bytes direct_frame(const quenvaro::console::JointAngles& angles);
 using quenvaro::testing::hex;
 
-// Operator drags on a slider, through its mouse events: press on the handle,
-// move by each step in pixels, release. False if the press missed the handle.
+// An operator's hand on a slider, through its mouse events: pressed on the
+// handle when made, moved by steps in pixels, released when asked or at the
+// end of its life.
+class Drag {
+ public:
+  explicit Drag(QSlider* slider);
+  ~Drag();
+  Drag(const Drag&) = delete;
+  Drag& operator=(const Drag&) = delete;
+
+  bool caught() const { return caught_; }  // the press hit the handle
+  void move_by(int dx);
+  void release();
+
+ private:
+  QSlider* slider_;
+  QPoint pos_;
+  bool caught_ = false;
+  bool held_ = true;
+};
+
+// A whole drag: press on the handle, move by each step in pixels, release.
+// False if the press missed the handle.
 bool drag_slider(QSlider* slider, const std::vector<int>& dx_steps);
 bool drag_slider_to(QSlider* slider, int x);
 

@@ -3,6 +3,9 @@
 // the board.
 #include <array>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -25,7 +28,55 @@ QPushButton* button_labelled(const Console& c, const QString& text) {
   return nullptr;
 }
 
+QPointingDevice* touch_screen() {
+  static QPointingDevice* const screen = QTest::createTouchDevice();
+  return screen;
+}
+
+// The ways an operator presses a button down.
+enum class PressBy { Mouse, Space, Accessible, Touch };
+
+void press_down(QPushButton* button, PressBy how) {
+  const QPoint centre = button->rect().center();
+  switch (how) {
+    case PressBy::Mouse:
+      QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, centre);
+      break;
+    case PressBy::Space:
+      QTest::keyPress(button, Qt::Key_Space);
+      break;
+    case PressBy::Accessible:
+      QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+          QAccessibleActionInterface::pressAction());
+      break;
+    case PressBy::Touch:
+      QTest::touchEvent(button->window(), touch_screen()).press(0, centre, button);
+      break;
+  }
+}
+
+// The release that belongs to press_down; the accessible press releases by
+// itself.
+void let_go(QPushButton* button, PressBy how) {
+  const QPoint centre = button->rect().center();
+  switch (how) {
+    case PressBy::Mouse:
+      QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, centre);
+      break;
+    case PressBy::Space:
+      QTest::keyRelease(button, Qt::Key_Space);
+      break;
+    case PressBy::Accessible:
+      break;
+    case PressBy::Touch:
+      QTest::touchEvent(button->window(), touch_screen()).release(0, centre, button);
+      break;
+  }
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(PressBy)
 
 class GesturePanelTest : public QObject {
   Q_OBJECT
@@ -97,6 +148,53 @@ class GesturePanelTest : public QObject {
       QVERIFY(click.button->isChecked());
     }
     QVERIFY(c.board.drain().empty());
+  }
+
+  // The stop goes out while the button is still down: the board is read
+  // without the event loop running, so nothing that waits for a release or
+  // a timer can send it.
+  void stopGoesOutOnThePress_data() {
+    QTest::addColumn<PressBy>("press");
+    QTest::newRow("mouse down") << PressBy::Mouse;
+    QTest::newRow("Space down") << PressBy::Space;
+    QTest::newRow("accessible press action") << PressBy::Accessible;
+    QTest::newRow("touch") << PressBy::Touch;
+  }
+
+  void stopGoesOutOnThePress() {
+    QFETCH(PressBy, press);
+    Console c;
+    QVERIFY(c.show_active());
+    QVERIFY(c.connect_board());
+    auto* stop = c.find<QPushButton>(QStringLiteral("stop_btn"));
+    press_down(stop, press);
+    QCOMPARE(c.read_frame(), hex("AA FF 00 FF"));
+    QVERIFY(stop->isDown());  // not released yet
+    let_go(stop, press);
+    QTRY_VERIFY_WITH_TIMEOUT(!stop->isDown(), 5000);
+    QVERIFY(c.board.drain().empty());  // the release sends nothing more
+  }
+
+  void sideStaysWhereItWasWhenItCannotBeSent() {
+    Console c;
+    QVERIFY(c.show_active());
+    auto* right = c.find<QRadioButton>(QStringLiteral("side_R"));
+    auto* left = c.find<QRadioButton>(QStringLiteral("side_L"));
+    QTest::mouseClick(left, Qt::LeftButton);
+    QCOMPARE(c.messages(), QStringList{NOT_CONNECTED});
+    QVERIFY(right->isChecked() && !left->isChecked());
+
+    // What it shows is what the board was last told.
+    QVERIFY(c.connect_board());
+    QTest::mouseClick(left, Qt::LeftButton);
+    QCOMPARE(c.read_frame(1), hex("AA F1 01 02 F2"));
+    QVERIFY(left->isChecked());
+    c.find<QPushButton>(QStringLiteral("connect_btn"))->click();
+    QTest::mouseClick(right, Qt::LeftButton);
+    QCOMPARE(c.count(NOT_CONNECTED), 2);
+    QVERIFY(left->isChecked() && !right->isChecked());
+    QVERIFY(c.connect_board());
+    QVERIFY(c.board.drain().empty());  // nothing of the refused click went out
   }
 
   void everyControlWhileDisconnectedOnlyLogs() {

@@ -11,7 +11,10 @@
 #include "console_fixture.h"
 
 using console_test::Console;
+using console_test::direct_frame;
 using console_test::hex;
+using console_test::NOT_CONNECTED;
+using quenvaro::console::JointAngles;
 using namespace std::chrono_literals;
 
 namespace {
@@ -41,6 +44,20 @@ bool shows_disconnected(const Console& c) {
 void queue_slider_steps(Console& c, int steps) {
   QSlider* slider = c.servo_slider(0);
   for (int k = 1; k <= steps; ++k) slider->setValue(90 + (k % 2 == 0 ? 1 : -1) * (k % 80));
+}
+
+// The angles of the last `direct` frame among the frames the board
+// received, or 90 each if there is none.
+JointAngles last_direct(const quenvaro::Bytes& wire) {
+  JointAngles last = quenvaro::console::CENTRED_ANGLES;
+  for (std::size_t at = 0; at + 3 <= wire.size();) {
+    const std::size_t size = 4 + std::size_t{wire[at + 2]};
+    if (at + size > wire.size()) break;
+    const quenvaro::ByteView frame(wire.data() + at, size);
+    if (const auto angles = quenvaro::console::direct_angles(frame)) last = *angles;
+    at += size;
+  }
+  return last;
 }
 
 int count_starting(const QStringList& lines, const QString& prefix) {
@@ -123,6 +140,62 @@ class LinkStateTest : public QObject {
     QCOMPARE(quenvaro::Bytes(wire.end() - 4, wire.end()), hex("AA FF 00 FF"));
     QVERIFY(c.board.drain().empty());
     QCOMPARE(count_starting(c.messages(), QStringLiteral("发送: AA F0 ")), written);
+  }
+
+  // The drag outlives its link: it ends there, so the log keeps the reason
+  // in view instead of filling with refusals.
+  void aLostLinkEndsTheDrag() {
+    Console c;
+    QVERIFY(c.connect_board());
+    QSlider* slider = c.servo_slider(1);
+    console_test::Drag drag(slider);
+    QVERIFY(drag.caught());
+    for (int k = 0; k < 5; ++k) drag.move_by(-4);
+    QVERIFY(c.queue_empty());
+    c.board.close_master();
+    QTRY_VERIFY_WITH_TIMEOUT(shows_disconnected(c), 5000);
+    for (int k = 0; k < 20; ++k) drag.move_by(-4);
+    QVERIFY(!slider->isSliderDown());
+    QCOMPARE(c.count(NOT_CONNECTED), 0);
+    const QStringList lines = c.messages();
+    QCOMPARE(lines.last(), QStringLiteral("已断开"));
+    QVERIFY2(lines[lines.size() - 2].startsWith(QStringLiteral("连接中断: ")),
+             qPrintable(lines.join('\n')));
+  }
+
+  // A target thrown away is not replayed: the servo panel goes back to the
+  // last frame written, and the next frame carries that plus the new move.
+  void discardedTargetsAreNotReplayed_data() {
+    QTest::addColumn<bool>("by_disconnect");
+    QTest::newRow("停止") << false;
+    QTest::newRow("disconnect") << true;
+  }
+
+  void discardedTargetsAreNotReplayed() {
+    QFETCH(bool, by_disconnect);
+    Console c;
+    QVERIFY(c.connect_board());
+    c.base_slider(3)->setValue(100);  // the finger panel's own value: servos 6 and 7
+    QSlider* index = c.servo_slider(0);
+    for (int angle = 91; angle <= 150; ++angle) index->setValue(angle);  // a held key
+    if (by_disconnect) {
+      c.find<QPushButton>(QStringLiteral("connect_btn"))->click();
+    } else {
+      c.find<QPushButton>(QStringLiteral("stop_btn"))->click();
+      QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(QStringLiteral("发送: AA FF 00 FF")), 5000);
+    }
+    QCOMPARE(count_starting(c.messages(), QStringLiteral("已丢弃 ")), 1);
+    const JointAngles told = last_direct(c.board.drain());
+    QVERIFY(told[0] < 150);  // the last steps never went out
+    QTRY_COMPARE(c.shown_angles(), told);
+    QCOMPARE(c.servo_label(0)->text(), QString::number(told[0]) + QStringLiteral("°"));
+    QCOMPARE(c.base_slider(3)->value(), 100);
+
+    if (by_disconnect) QVERIFY(c.connect_board());
+    c.servo_slider(2)->setValue(91);
+    JointAngles expected = told;
+    expected[2] = 91;
+    QCOMPARE(c.read_frame(8), direct_frame(expected));
   }
 
   void disconnectDiscardsTheQueuedStepsForGood() {

@@ -1,4 +1,5 @@
-// The pure parts of the console: log texts and finger mixing.
+// The pure parts of the console: log texts, finger mixing and the angles of
+// `direct` frames.
 #include <QTest>
 
 #include "console/finger_mixing.h"
@@ -136,6 +137,17 @@ class LogicTest : public QObject {
     QCOMPARE(direct_payload(angles), (Bytes{90, 90, 130, 70, 90, 90, 0, 180}));
     QCOMPARE(console_test::direct_frame({90, 90, 130, 70, 90, 90, 90, 90}),
              console_test::hex("AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"));
+  }
+
+  // What the console tracks of the frames written: only a whole `direct`
+  // frame carries angles.
+  void directAnglesOfAWrittenFrame() {
+    const JointAngles angles{90, 90, 130, 70, 90, 90, 0, 180};
+    QCOMPARE(direct_angles(console_test::direct_frame(angles)), std::optional(angles));
+    for (const char* other : {"AA FF 00 FF", "AA F1 01 02 F2", "AA F0 08 5A 5A 82 46 5A 5A 5A 5A",
+                              "AA 01 08 5A 5A 82 46 5A 5A 5A 5A 3C"}) {
+      QVERIFY2(!direct_angles(console_test::hex(other)), other);
+    }
   }
 };
 

@@ -2,6 +2,7 @@
 // their sliders and buttons with the window connected to a pseudo-terminal
 // playing the board.
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QLabel>
@@ -145,6 +146,55 @@ class SliderPanelsTest : public QObject {
     }
     QVERIFY(c.board.drain().empty());
     QVERIFY(c.servo_slider(5)->value() > 90);
+  }
+
+  // A stop ends the drag: the slider lets go of the mouse, and moving on
+  // sends nothing until the operator presses the handle again.
+  void aStopEndsTheDrag_data() {
+    QTest::addColumn<QString>("slider_name");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("servo slider, Esc") << "servo_slider_3" << true;
+    QTest::newRow("bend slider, 停止 pressed") << "diff_flex_slider_1" << false;
+    QTest::newRow("swing slider, Esc") << "diff_base_slider_2" << true;
+  }
+
+  void aStopEndsTheDrag() {
+    QFETCH(QString, slider_name);
+    QFETCH(bool, escape);
+    Console c;
+    QVERIFY(c.show_active());
+    QVERIFY(c.connect_board());
+    auto* slider = c.find<QSlider>(slider_name);
+    {
+      console_test::Drag drag(slider);
+      QVERIFY(drag.caught());
+      const QSignalSpy dragged(slider, &QSlider::valueChanged);
+      for (int k = 0; k < 5; ++k) drag.move_by(-4);
+      QVERIFY(!dragged.isEmpty());
+      if (escape) {
+        QTest::keyClick(slider, Qt::Key_Escape);
+      } else {
+        // A second hand: the mouse is busy with the slider.
+        QAccessible::queryAccessibleInterface(c.find<QPushButton>(QStringLiteral("stop_btn")))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+      }
+      QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(QStringLiteral("发送: AA FF 00 FF")), 5000);
+      const quenvaro::Bytes wire = c.board.drain();  // what was written of the drag, the stop
+      QVERIFY(wire.size() >= 4);
+      QCOMPARE(quenvaro::Bytes(wire.end() - 4, wire.end()), hex("AA FF 00 FF"));
+
+      const int shown = slider->value();
+      QSignalSpy steps(slider, &QSlider::valueChanged);
+      for (int k = 0; k < 10; ++k) drag.move_by(-4);
+      QVERIFY(!slider->isSliderDown());
+      QVERIFY(steps.isEmpty());
+      QCOMPARE(slider->value(), shown);
+    }
+    QVERIFY(c.board.drain().empty());
+    // Pressed again, it drags again.
+    QVERIFY(console_test::drag_slider(slider, std::vector<int>(5, -4)));
+    QCOMPARE(c.read_frame(8).size(), std::size_t{12});
   }
 
   void fingerMixing_data() {

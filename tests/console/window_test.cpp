@@ -9,11 +9,14 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <filesystem>
 
 #include "console/port_box.h"
+#include "console/status_label.h"
 #include "console_fixture.h"
 #include "link/posix_serial_port.h"
 #include "support/hand_gui_access.h"
+#include "support/temp_dir.h"
 
 using console_test::Console;
 using console_test::hex;
@@ -233,6 +236,41 @@ class WindowTest : public QObject {
     box->setCurrentIndex(1);
     QCOMPARE(box->shown_text(), QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(box->toolTip().section(QLatin1Char('\n'), 0, 0), QStringLiteral("/dev/ttyUSB0"));
+  }
+
+  void longPortNameInTheStatusDoesNotWidenTheWindow() {
+    quenvaro::testing::TempDir dir;
+    const auto folder = dir.path() / "quenvaro-ports-of-a-test-rig-with-a-rather-long-name";
+    std::filesystem::create_directory(folder);
+    const auto link = folder / "hand-sim-on-the-bench-beside-the-window-18565";
+    Console c;
+    std::filesystem::create_symlink(c.board.slave_path(), link);
+    c.ports = {link.string()};
+    c.gui._refresh_ports();
+    c.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c.root));
+    QVERIFY(c.connect_board());
+    // The nop goes unanswered: the longest text the label has.
+    const QString whole =
+        QStringLiteral("● ") + QString::fromStdString(link.string()) + QStringLiteral(" (无应答)");
+    QTRY_COMPARE_WITH_TIMEOUT(c.status_text(), whole, 5000);
+    QApplication::processEvents();
+
+    QCOMPARE(c.root.width(), 720);
+    QVERIFY(c.root.minimumSizeHint().width() <= 720);
+    auto* label = dynamic_cast<quenvaro::console::StatusLabel*>(
+        c.find<QLabel>(QStringLiteral("status_label")));
+    QVERIFY(label);
+    QVERIFY(c.root.rect().contains(label->geometry()));
+    QCOMPARE(label->toolTip(), whole);
+    QCOMPARE(label->accessibleName(), whole);
+    // The name gives way in its middle; the mark and the state stay whole.
+    const QString shown = label->shown_text();
+    QVERIFY2(shown != whole && shown.contains(QStringLiteral("…")), qPrintable(shown));
+    QVERIFY(shown.startsWith(QStringLiteral("● /")));
+    QVERIFY(shown.endsWith(QStringLiteral("18565 (无应答)")));
+    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+    QCOMPARE(c.status_colour(), QColor(0xB8, 0x86, 0x0B));
   }
 
   void escapeInAnOpenPortListOnlyClosesIt() {

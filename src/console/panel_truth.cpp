@@ -1,0 +1,52 @@
+// What the panels show against what the hand was told. The sliders hold the
+// operator's targets; a stop or a disconnect can throw queued `direct`
+// frames away, and then the servo panel goes back to the last frame that
+// was written, so the next one carries what the hand last heard plus the
+// operator's new move. A stop or a lost link also ends any drag.
+// What a stop threw away is known only when the worker writes the stop (at
+// most 10 ms after the frame before it): a keyboard move made in between
+// still carries the old targets, and the panel drops it when it goes back.
+#include "console/hand_gui.h"
+#include "console/widget_helpers.h"
+
+using quenvaro::LinkEvent;
+
+void HandGUI::_note_event(const LinkEvent& event) {
+  if (event.kind == LinkEvent::Kind::TX) {
+    if (const auto angles = quenvaro::console::direct_angles(event.bytes)) {
+      _written_angles = *angles;
+    }
+    return;
+  }
+  // Every frame written before the stop has been seen by now: the worker
+  // posts this just before the stop's own TX. A late one of an earlier
+  // connection would undo moves already sent on the current one.
+  if (event.kind == LinkEvent::Kind::DISCARDED && _connected &&
+      event.connection == _worker.connection_id()) {
+    _show_written_angles();
+  }
+}
+
+void HandGUI::_after_drain() {
+  // The disconnect ended the worker thread, so once the queue is empty
+  // every frame it wrote has been seen.
+  if (!_written_angles_due || _worker.rx_queue.size() > 0) return;
+  _written_angles_due = false;
+  _show_written_angles();
+}
+
+void HandGUI::_show_written_angles() {
+  // The differential values stay, as after the centre button: the next bend
+  // or swing recomputes its finger from them.
+  for (int servo = 0; servo < quenvaro::console::SERVO_COUNT; ++servo) {
+    _set_servo(servo, _written_angles[static_cast<std::size_t>(servo)]);
+  }
+}
+
+void HandGUI::_let_go_of_sliders() {
+  for (const SliderRow& row : _servo_rows) row.slider->let_go();
+  for (const FingerRow& row : _finger_rows) {
+    row.flex.slider->let_go();
+    row.base.slider->let_go();
+  }
+}
