@@ -23,7 +23,8 @@ QString to_qstring(std::string_view text) {
 
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+LogView::LogView(QWidget* parent, std::uint64_t accessible_limit)
+    : QAbstractScrollArea(parent), _accessible_limit(accessible_limit) {
   install_log_accessible();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // long lines wrap
   setFocusPolicy(Qt::StrongFocus);
@@ -44,7 +45,7 @@ void LogView::append_lines(const QStringList& lines) {
     }
   }
   const TextWindow before = _window;
-  _window = tail_window(_store);
+  _window = tail_window(_store, _accessible_limit);
   _update_range();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   viewport()->update();

@@ -43,7 +43,10 @@ class LogView : public QAbstractScrollArea {
     }
   };
 
-  explicit LogView(QWidget* parent = nullptr);
+  // Screen readers get the last whole lines of at most `accessible_limit`
+  // characters (log_window.h).
+  explicit LogView(QWidget* parent = nullptr,
+                   std::uint64_t accessible_limit = ACCESSIBLE_CHARACTERS);
   ~LogView() override;
   LogView(const LogView&) = delete;
   LogView& operator=(const LogView&) = delete;
@@ -123,6 +126,7 @@ class LogView : public QAbstractScrollArea {
                             const QString& appended);
 
   LogStore _store;
+  std::uint64_t _accessible_limit;
   TextWindow _window;
   Position _anchor;
   Position _cursor;

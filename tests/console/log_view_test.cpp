@@ -172,6 +172,38 @@ class LogViewTest : public QObject {
     QCOMPARE(start, starts[4] + 11);
     QCOMPARE(end, starts[5] + 10);
   }
+
+  // Past its window's size (2^30 characters in the console, 100 here)
+  // screen readers get the log's last whole lines that fit; lines appended
+  // push the oldest out, and offsets outside read as the window's edge.
+  void screenReadersGetTheTailOfALongLog() {
+    LogView view(nullptr, 100);
+    view.append_lines(numbered(100));  // "line0" .. "line99"
+    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(&view);
+    QAccessibleTextInterface* text = log->textInterface();
+    const QString tail = numbered(100).mid(86).join(QLatin1Char('\n'));  // 97 characters
+    QCOMPARE(text->characterCount(), tail.size());
+    QCOMPARE(text->text(0, text->characterCount()), tail);
+    QCOMPARE(log->text(QAccessible::Value), tail);
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("line86\n"));
+    QCOMPARE(text->textBeforeOffset(3, QAccessible::LineBoundary, &start, &end), QString());
+    QCOMPARE(start, -1);
+    view.append_lines({QStringLiteral("line100"), QStringLiteral("line101")});
+    QCOMPARE(text->text(0, 7), QStringLiteral("line88\n"));
+    QCOMPARE(text->textAtOffset(-1, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("line101"));
+    text->setCursorPosition(8);
+    QCOMPARE(view.cursor(), LogView::Position({89, 1}));
+    view.select({3, 0}, {3, 2});  // the mouse, on a line older than the window
+    QCOMPARE(text->cursorPosition(), 0);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 0);
+    QCOMPARE(end, 0);
+    QCOMPARE(text->text(-50, 3), QStringLiteral("lin"));
+  }
 };
 
 QTEST_MAIN(LogViewTest)
