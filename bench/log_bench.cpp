@@ -1,7 +1,9 @@
 // The log at a million and ten million lines of line-rate traffic, in the
 // console's real window (offscreen is fine): resident bytes per line, one
-// line appended, a jump to any place of the log and drawing it, and (with
-// --bridge, the accessibility bridge on) a screen reader's query of one line.
+// line appended, a jump to any place of the log and drawing it, and a screen
+// reader's query of one line. --bridge asks for the accessibility bridge (it
+// comes up only where an AT-SPI bus answers) and stops at 1M lines; the
+// figures say "_bridge_on" when it was up.
 //
 // Usage: log_bench [--bridge]    one run; resident memory needs a fresh process
 #include <QAccessible>
@@ -138,27 +140,26 @@ int run(bool bridge) {
   window.show();
   QApplication::processEvents();
   console::LogView& log = log_of(window);
-  const std::string suffix = bridge ? "_bridge_on" : "";
-  std::printf("accessibility active: %s\n", QAccessible::isActive() ? "yes" : "no");
   Traffic traffic;
   std::mt19937 random(2);
   const double before = resident_bytes();
   const int start_lines = log.line_count();
-  for (const auto& [lines, name] : {std::pair{1'000'000, "1M"}, std::pair{10'000'000, "10M"}}) {
+  for (const auto& [lines, size] : {std::pair{1'000'000, "1M"}, std::pair{10'000'000, "10M"}}) {
     const auto fill_start = Clock::now();
     fill(log, traffic, lines);
     const double fill_s = ms_since(fill_start) / 1000.0;
+    // The bridge comes up, if at all, once the event loop has reached the bus.
+    if (bridge)
+      std::printf("accessibility bridge active: %s\n", QAccessible::isActive() ? "yes" : "no");
+    const std::string at =
+        std::string("_at_") + size + (QAccessible::isActive() ? "_bridge_on" : "");
     const double per_line = (resident_bytes() - before) / (log.line_count() - start_lines);
-    std::printf("log_resident_per_line_at_%s%s: %.4g B (filled in %.1f s)\n", name, suffix.c_str(),
-                per_line, fill_s);
-    print_figure("log_append_at_" + std::string(name) + suffix, append_ms(log, traffic), "ms");
-    print_figure("log_jump_and_draw_at_" + std::string(name) + suffix,
-                 jump_and_draw_ms(log, random), "ms");
-    if (bridge) {
-      print_figure("log_accessible_line_query_at_" + std::string(name) + suffix,
-                   line_query_ms(log, random), "ms");
-      break;  // the bridge's figures are asked at 1M
-    }
+    std::printf("log_resident_per_line%s: %.4g B (filled in %.1f s)\n", at.c_str(), per_line,
+                fill_s);
+    print_figure("log_append" + at, append_ms(log, traffic), "ms");
+    print_figure("log_jump_and_draw" + at, jump_and_draw_ms(log, random), "ms");
+    print_figure("log_accessible_line_query" + at, line_query_ms(log, random), "ms");
+    if (bridge) break;  // the bridge's figures are asked at 1M
   }
   return 0;
 }

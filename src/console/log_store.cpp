@@ -19,13 +19,13 @@ constexpr std::size_t CHUNK_BYTES = std::size_t{64} * 1024;
 // walking lines one or two more.
 constexpr std::size_t CACHED_CHUNKS = 8;
 constexpr int LEVEL = 3;  // zstd's default: some 200 MB/s, 25-fold here
+constexpr std::uint64_t TOP_BITS = 0x8080808080808080ULL;  // of each byte in a word
 
 // UTF-16 code units of valid UTF-8: one per sequence, two for a sequence
 // of four bytes (a surrogate pair). Counted eight bytes at a time: the
 // sequences are the bytes that do not continue one (10xxxxxx), the pairs
 // the bytes 11110xxx.
 std::uint64_t utf16_units(std::string_view utf8) {
-  constexpr std::uint64_t TOP_BITS = 0x8080808080808080ULL;
   std::uint64_t units = 0;
   std::size_t i = 0;
   for (; i + 8 <= utf8.size(); i += 8) {
@@ -79,7 +79,7 @@ void LogStore::append(std::string_view line) {
   if (_open->text.size() >= CHUNK_BYTES) _seal();
 }
 
-LogStore::Frame LogStore::_compress(std::initializer_list<std::string_view> parts) const {
+std::string LogStore::_compress(std::initializer_list<std::string_view> parts) const {
   ZSTD_CCtx* context = _codec->compress.get();
   std::size_t total = 0;
   for (const std::string_view part : parts) total += part.size();
@@ -105,19 +105,16 @@ LogStore::Frame LogStore::_compress(std::initializer_list<std::string_view> part
       check(pending);
     } while (end == ZSTD_e_end ? pending != 0 : in.pos < in.size);
   }
-  Frame result{std::make_unique_for_overwrite<char[]>(out.pos), out.pos};  // exactly its size
-  std::copy_n(frame.data(), out.pos, result.data.get());
-  return result;
+  return {frame.data(), out.pos};  // a string of exactly its size
 }
 
-void LogStore::_push_sealed(Frame frame, std::size_t text_bytes, std::size_t lines,
+void LogStore::_push_sealed(std::string frame, std::size_t text_bytes, std::size_t lines,
                             std::uint64_t units) {
-  _compressed_bytes += frame.size;
+  _compressed_bytes += frame.size();
   _sealed.push_back(Sealed{.first_line = _open_first_line,
                            .first_char = _open_first_char,
                            .text_bytes = text_bytes,
-                           .data = std::move(frame.data),
-                           .data_bytes = frame.size});
+                           .frame = std::move(frame)});
   _open_first_line += lines;
   _open_first_char += units;
 }
@@ -148,7 +145,7 @@ const LogStore::Lines& LogStore::_decompressed(std::size_t chunk) const {
   lines->text.resize(sealed.text_bytes);
   const std::size_t size =
       ZSTD_decompressDCtx(_codec->decompress.get(), lines->text.data(), lines->text.size(),
-                          sealed.data.get(), sealed.data_bytes);
+                          sealed.frame.data(), sealed.frame.size());
   if (ZSTD_isError(size) != 0U || size != sealed.text_bytes) {
     throw std::runtime_error("zstd: a log chunk does not decompress");
   }

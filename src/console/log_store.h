@@ -71,8 +71,7 @@ class LogStore {
     std::size_t first_line;
     std::uint64_t first_char;
     std::size_t text_bytes;
-    std::unique_ptr<char[]> data;  // zstd frame
-    std::size_t data_bytes;
+    std::string frame;  // zstd's
   };
   // A chunk's lines and where the chunk begins in lines and characters.
   struct Located {
@@ -85,14 +84,12 @@ class LogStore {
     std::uint64_t used;  // for evicting the least recently used
     std::unique_ptr<Lines> lines;
   };
-  struct Frame {
-    std::unique_ptr<char[]> data;
-    std::size_t size;
-  };
   struct Codec;
 
-  Frame _compress(std::initializer_list<std::string_view> parts) const;
-  void _push_sealed(Frame frame, std::size_t text_bytes, std::size_t lines, std::uint64_t units);
+  // One zstd frame of the parts, one after the other.
+  std::string _compress(std::initializer_list<std::string_view> parts) const;
+  void _push_sealed(std::string frame, std::size_t text_bytes, std::size_t lines,
+                    std::uint64_t units);
   void _seal();
   Located _chunk_of_line(std::size_t index) const;
   Located _chunk_of_offset(std::uint64_t offset) const;

@@ -107,27 +107,27 @@ TEST(LogStore, TrafficIsKeptCompressed) {
 // compressed as they come.
 TEST(LogStore, CountsPastTwoToTheThirtyOneDoNotWrap) {
   LogStore store;
-  constexpr std::uint64_t UNITS = std::uint64_t{1} << 21;
-  const std::string line(UNITS, 'x');
-  constexpr std::size_t LINES = 1100;
-  for (std::size_t i = 0; i < LINES; ++i) store.append(line);
+  constexpr std::uint64_t units = std::uint64_t{1} << 21;
+  const std::string line(units, 'x');
+  constexpr std::size_t lines = 1100;
+  for (std::size_t i = 0; i < lines; ++i) store.append(line);
   store.append("last");
-  const std::uint64_t last_start = LINES * (UNITS + 1);
+  const std::uint64_t last_start = lines * (units + 1);
   ASSERT_GT(last_start, std::uint64_t{1} << 31);
   EXPECT_EQ(store.characters(), last_start + 4);
-  EXPECT_EQ(store.line_start(LINES), last_start);
-  EXPECT_EQ(store.line_at(last_start), LINES);
-  EXPECT_EQ(store.line_at(last_start - 1), LINES - 1);
-  EXPECT_EQ(store.line_at(std::uint64_t{1} << 31), (std::uint64_t{1} << 31) / (UNITS + 1));
-  EXPECT_EQ(store.line(LINES), "last");
+  EXPECT_EQ(store.line_start(lines), last_start);
+  EXPECT_EQ(store.line_at(last_start), lines);
+  EXPECT_EQ(store.line_at(last_start - 1), lines - 1);
+  EXPECT_EQ(store.line_at(std::uint64_t{1} << 31), (std::uint64_t{1} << 31) / (units + 1));
+  EXPECT_EQ(store.line(lines), "last");
 
   // Screen readers get the last whole lines that fit in 2^30 units.
   const TextWindow window = tail_window(store);
   EXPECT_EQ(window.end, store.characters());
   EXPECT_LE(window.end - window.start, ACCESSIBLE_CHARACTERS);
-  EXPECT_GT(window.end - window.start, ACCESSIBLE_CHARACTERS - UNITS - 1);
+  EXPECT_GT(window.end - window.start, ACCESSIBLE_CHARACTERS - units - 1);
   EXPECT_EQ(store.line_start(store.line_at(window.start)), window.start);
-  EXPECT_EQ(window.to_window(store.line_start(LINES)), window.size() - 4);
+  EXPECT_EQ(window.to_window(store.line_start(lines)), window.size() - 4);
 }
 
 TEST(TextWindow, OffsetsClampIntoTheWindowFarPastInt) {

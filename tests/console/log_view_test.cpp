@@ -117,7 +117,7 @@ class LogViewTest : public QObject {
   // A million lines, each different: every query answers the right text at
   // the right offsets, wherever in the log it asks.
   void screenReadersReadAnyLineOfAMillion() {
-    constexpr int LINES = 1'000'000;
+    constexpr int lines = 1'000'000;
     const auto text_of = [](int i) {
       return QStringLiteral("[10:%1:02] 发送: AA F0 08 %2")
           .arg(i / 200 % 60, 2, 10, QLatin1Char('0'))
@@ -125,9 +125,9 @@ class LogViewTest : public QObject {
     };
     LogView view;
     QList<int> starts;  // where each line starts, counted here
-    starts.reserve(LINES + 1);
+    starts.reserve(lines + 1);
     starts.push_back(0);
-    for (int from = 0; from < LINES; from += 10'000) {
+    for (int from = 0; from < lines; from += 10'000) {
       QStringList batch;
       for (int i = from; i < from + 10'000; ++i) {
         batch << text_of(i);
@@ -141,10 +141,10 @@ class LogViewTest : public QObject {
     int start = 0;
     int end = 0;
     // The first and last lines, and every 997th between.
-    for (int i = 0; i < LINES;
-         i = i < 10 || i >= LINES - 10 ? i + 1 : std::min(i + 997, LINES - 10)) {
+    for (int i = 0; i < lines;
+         i = i < 10 || i >= lines - 10 ? i + 1 : std::min(i + 997, lines - 10)) {
       const QString line = text_of(i);
-      const bool last = i == LINES - 1;
+      const bool last = i == lines - 1;
       QCOMPARE(text->textAtOffset(starts[i] + 3, QAccessible::LineBoundary, &start, &end),
                last ? line : line + QLatin1Char('\n'));
       QCOMPARE(start, starts[i]);
@@ -160,7 +160,7 @@ class LogViewTest : public QObject {
       }
       const QString after =
           text->textAfterOffset(starts[i], QAccessible::LineBoundary, &start, &end);
-      QCOMPARE(after, last ? QString() : text_of(i + 1) + (i + 2 < LINES ? "\n" : ""));
+      QCOMPARE(after, last ? QString() : text_of(i + 1) + (i + 2 < lines ? "\n" : ""));
       QCOMPARE(start, last ? -1 : starts[i + 1]);
     }
     text->setCursorPosition(starts[777'777] + 2);
