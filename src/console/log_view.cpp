@@ -23,7 +23,8 @@ QString to_qstring(std::string_view text) {
 
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+LogView::LogView(QWidget* parent, std::uint64_t accessible_limit)
+    : QAbstractScrollArea(parent), _accessible_limit(accessible_limit) {
   install_log_accessible();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // long lines wrap
   setFocusPolicy(Qt::StrongFocus);
@@ -34,30 +35,47 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 LogView::~LogView() = default;
 
 void LogView::append_lines(const QStringList& lines) {
-  const int offset = _characters;
-  QString inserted;
+  if (lines.isEmpty()) return;
+  const bool had_lines = !_store.empty();
+  const std::uint64_t appended_from = _store.characters();  // the '\n' before them, if any
   for (const QString& entry : lines) {
     for (const QString& line : entry.split(QLatin1Char('\n'))) {
-      if (!_store.empty()) ++_characters;  // the '\n' before it
-      _characters += static_cast<int>(line.size());
       const QByteArray bytes = line.toUtf8();
       _store.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
   }
-  if (lines.isEmpty()) return;
+  const TextWindow before = _window;
+  _window = tail_window(_store, _accessible_limit);
   _update_range();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   viewport()->update();
   if (QAccessible::isActive()) {
-    QString text = lines.join(QLatin1Char('\n'));
-    if (offset > 0) text.prepend(QLatin1Char('\n'));
-    QAccessibleTextInsertEvent event(this, offset, text);
-    QAccessible::updateAccessibility(&event);
+    QString appended = lines.join(QLatin1Char('\n'));
+    if (had_lines) appended.prepend(QLatin1Char('\n'));
+    _tell_screen_readers(before, appended_from, appended);
   }
+}
+
+void LogView::_tell_screen_readers(const TextWindow& before, std::uint64_t appended_from,
+                                   const QString& appended) {
+  const WindowChange change = window_change(before, _window, appended_from);
+  if (change.removed > 0) {
+    // As Qt's own text widgets do, the length of what went counts, not its
+    // text, which would have to be decompressed for nothing.
+    QAccessibleTextRemoveEvent removed(this, 0, QString(change.removed, QLatin1Char(' ')));
+    QAccessible::updateAccessibility(&removed);
+  }
+  const auto outside = static_cast<qsizetype>(change.inserted_from - appended_from);
+  QAccessibleTextInsertEvent inserted(this, change.inserted_at, appended.sliced(outside));
+  QAccessible::updateAccessibility(&inserted);
 }
 
 QString LogView::line(int index) const {
   return to_qstring(_store.line(static_cast<std::size_t>(index)));
+}
+
+int LogView::line_length(int index) const {
+  return static_cast<int>(_store.line_length(static_cast<std::size_t>(index)));
 }
 
 QStringList LogView::lines() const {
@@ -67,7 +85,27 @@ QStringList LogView::lines() const {
   return all;
 }
 
-QString LogView::text() const { return lines().join(QLatin1Char('\n')); }
+QString LogView::text() const { return text(0, character_count()); }
+
+QString LogView::text(std::uint64_t start, std::uint64_t end) const {
+  end = std::min(end, character_count());
+  QString text;
+  if (_store.empty() || start >= end) return text;
+  for (std::size_t i = _store.line_at(start);; ++i) {
+    const std::uint64_t from = _store.line_start(i);
+    const QString whole = to_qstring(_store.line(i));
+    const auto size = static_cast<std::uint64_t>(whole.size());
+    const std::uint64_t first = start > from ? start - from : 0;
+    const std::uint64_t last = std::min(end - from, size);
+    if (first < last) {
+      text += QStringView(whole).sliced(static_cast<qsizetype>(first),
+                                        static_cast<qsizetype>(last - first));
+    }
+    if (end <= from + size) return text;
+    text += QLatin1Char('\n');
+    if (end == from + size + 1) return text;
+  }
+}
 
 void LogView::select(Position anchor, Position cursor) {
   _anchor = anchor;
@@ -78,7 +116,7 @@ void LogView::select(Position anchor, Position cursor) {
 void LogView::select_all() {
   if (_store.empty()) return;
   const int last = line_count() - 1;
-  select({0, 0}, {last, static_cast<int>(line(last).size())});
+  select({0, 0}, {last, line_length(last)});
 }
 
 QString LogView::selected_text() const {
@@ -100,21 +138,18 @@ void LogView::copy() const {
   if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
-int LogView::offset_of(Position position) const {
-  int offset = 0;
-  for (int i = 0; i < position.line; ++i) offset += static_cast<int>(line(i).size()) + 1;
-  return offset + position.column;
+std::uint64_t LogView::offset_of(Position position) const {
+  if (_store.empty()) return 0;
+  return _store.line_start(static_cast<std::size_t>(position.line)) +
+         static_cast<std::uint64_t>(std::max(position.column, 0));
 }
 
-LogView::Position LogView::position_of(int offset) const {
-  for (int i = 0; i < line_count(); ++i) {
-    const int size = static_cast<int>(line(i).size());
-    if (offset <= size) return {i, std::max(offset, 0)};
-    offset -= size + 1;
-  }
-  return _store.empty()
-             ? Position{}
-             : Position{line_count() - 1, static_cast<int>(line(line_count() - 1).size())};
+LogView::Position LogView::position_of(std::uint64_t offset) const {
+  if (_store.empty()) return {};
+  const std::size_t line = _store.line_at(offset);
+  const std::uint64_t column =
+      std::min(offset - std::min(offset, _store.line_start(line)), _store.line_length(line));
+  return {static_cast<int>(line), static_cast<int>(column)};
 }
 
 void LogView::scroll_to(int line) { verticalScrollBar()->setValue(line); }

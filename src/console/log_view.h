@@ -7,9 +7,12 @@
 //
 // Scrolling is by lines: the scroll bar's value is the line shown at the
 // bottom of the view, its maximum the last line, so following the end
-// needs no layout of the lines above it. GUI thread only.
+// needs no layout of the lines above it. Offsets into the text are the
+// store's 64-bit ones; screen readers get a window of them (log_window.h).
+// GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include <QStringList>
 
 #include "console/log_store.h"
+#include "console/log_window.h"
 
 class QTextLayout;
 
@@ -39,7 +43,10 @@ class LogView : public QAbstractScrollArea {
     }
   };
 
-  explicit LogView(QWidget* parent = nullptr);
+  // Screen readers get the last whole lines of at most `accessible_limit`
+  // characters (log_window.h).
+  explicit LogView(QWidget* parent = nullptr,
+                   std::uint64_t accessible_limit = ACCESSIBLE_CHARACTERS);
   ~LogView() override;
   LogView(const LogView&) = delete;
   LogView& operator=(const LogView&) = delete;
@@ -48,11 +55,17 @@ class LogView : public QAbstractScrollArea {
   // and scrolls to the end. One repaint follows, however many lines came.
   void append_lines(const QStringList& lines);
 
+  // Line indices are ints, as the scroll bar's lines are: 2^31 lines is
+  // some three months of traffic at line rate.
   int line_count() const { return static_cast<int>(_store.size()); }
   QString line(int index) const;
+  int line_length(int index) const;  // in UTF-16 units, as a QString counts
   QStringList lines() const;
-  QString text() const;  // every line, joined by '\n'
-  int character_count() const { return _characters; }
+  // Every line joined by '\n', or the part of it in [start, end): each costs
+  // what it returns.
+  QString text() const;
+  QString text(std::uint64_t start, std::uint64_t end) const;
+  std::uint64_t character_count() const { return _store.characters(); }
 
   // The selection runs from the anchor to the cursor, either way round.
   void select(Position anchor, Position cursor);
@@ -64,8 +77,10 @@ class LogView : public QAbstractScrollArea {
   void copy() const;  // the selection to the clipboard, if there is one
 
   // Offsets into text() and back, for screen readers.
-  int offset_of(Position position) const;
-  Position position_of(int offset) const;
+  std::uint64_t offset_of(Position position) const;
+  Position position_of(std::uint64_t offset) const;
+  // What screen readers are given of the text.
+  const TextWindow& accessible_window() const { return _window; }
   // The position under a point of the viewport, nearest line if outside.
   Position position_at(QPoint point) const;
   // Where a character is drawn in the viewport; empty if not shown.
@@ -105,8 +120,14 @@ class LogView : public QAbstractScrollArea {
   void _update_range();
   void _invalidate_head();
 
+  // Tells screen readers what the lines appended from `appended_from` on
+  // did to the text they see.
+  void _tell_screen_readers(const TextWindow& before, std::uint64_t appended_from,
+                            const QString& appended);
+
   LogStore _store;
-  int _characters = 0;  // of text(), so screen readers learn where lines go
+  std::uint64_t _accessible_limit;
+  TextWindow _window;
   Position _anchor;
   Position _cursor;
   int _preferred_lines = 6;

@@ -142,7 +142,7 @@ void LogView::mouseReleaseEvent(QMouseEvent* event) {
 void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const int at = position_at(event->position().toPoint()).line;
-  if (at < line_count()) select({at, 0}, {at, static_cast<int>(line(at).size())});
+  if (at < line_count()) select({at, 0}, {at, line_length(at)});
 }
 
 }  // namespace quenvaro::console
