@@ -4,6 +4,14 @@
 // Each response draws five chances in a fixed order (drop, noise, corrupt,
 // split, delay), whatever the settings, so one seed gives one sequence of
 // faults for any mix of settings. Plain C++, not thread-safe.
+//
+// Noise may hold stray response headers (RESP_HEADER), but only within the
+// 3 bytes before the response's own header, so that the 4 bytes from a
+// stray one always run into the real response, and never so that they pass
+// the response check: a reader that looks again from the next header when
+// a frame fails its check loses no response and shows no extra one, while
+// a reader that takes every header's 4 bytes as a frame loses the response
+// behind a stray one.
 #pragma once
 
 #include <chrono>
@@ -19,7 +27,7 @@ namespace quenvaro::sim {
 
 struct FaultSettings {
   // Chance per response, 0 (never) to 1 (always).
-  double noise = 0;    // 1 to 4 stray bytes (never RESP_HEADER) ahead of the response
+  double noise = 0;    // 1 to 4 stray bytes ahead of the response (see below)
   double split = 0;    // sent in two pieces, split_gap apart
   double corrupt = 0;  // check byte altered
   double drop = 0;     // not sent at all
@@ -54,6 +62,10 @@ class FaultScheduler {
 
  private:
   bool chance(double p);
+  Bytes noise_bytes();
+  // Turns every stray header in `noise` whose 4 bytes, with `body` behind
+  // the noise, would pass the response check into another byte.
+  static void no_response_in_noise(Bytes& noise, const Bytes& body);
   std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(rng_() % n); }
 
   std::mt19937 rng_;
