@@ -102,40 +102,48 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName());
 
 // Response frames as a reader finds them that, when the 4 bytes from a
-// header fail the check, looks again from the next header among them
-// (`resync`), or one that takes every header's 4 bytes as a frame.
+// header fail the check and hold another header, looks again from that one,
+// and otherwise takes them as a (damaged) frame (`resync`); or as one that
+// takes every header's 4 bytes as a frame.
 std::vector<Bytes> frames_in(const Bytes& line, bool resync) {
   std::vector<Bytes> frames;
   auto next = std::find(line.begin(), line.end(), RESP_HEADER);
   while (line.end() - next >= 4) {
     const Bytes frame(next, next + 4);
-    if (response_valid(frame) || !resync) {
-      frames.push_back(frame);
-      next += 4;
-    } else {
-      ++next;
+    const auto inner = std::find(next + 1, next + 4, RESP_HEADER);
+    if (resync && !response_valid(frame) && inner != next + 4) {
+      next = inner;
+      continue;
     }
-    next = std::find(next, line.end(), RESP_HEADER);
+    frames.push_back(frame);
+    next = std::find(next + 4, line.end(), RESP_HEADER);
   }
   return frames;
 }
 
 // Stray headers in the noise catch a reader that loses a response behind
-// one, and never add a response of their own: also ahead of a response
-// whose id and status would make "BB BB id status" pass the check.
+// one, and never add a response of their own, nor does a damaged check byte
+// pass for a header: also ahead of a response whose id and status would
+// make "BB BB id status" pass the check.
 TEST(FaultScheduler, NoiseHoldsStrayHeadersThatOnlyHideTheResponse) {
-  FaultSettings settings;
-  settings.noise = 1;
   for (const Bytes& response : {RESPONSE, response_frame(RESP_HEADER ^ STATUS_DONE, STATUS_DONE)}) {
-    SCOPED_TRACE(hex_bytes(response));
-    int lost_by_the_plain_reader = 0;
-    for (std::uint32_t seed = 0; seed < 200; ++seed) {
-      FaultScheduler scheduler(seed);
-      const Bytes line = joined(scheduler.plan(response, settings));
-      EXPECT_EQ(frames_in(line, true), std::vector<Bytes>{response}) << hex_bytes(line);
-      if (frames_in(line, false) != std::vector<Bytes>{response}) ++lost_by_the_plain_reader;
+    for (const double corrupt : {0.0, 1.0}) {
+      SCOPED_TRACE(hex_bytes(response) + (corrupt > 0 ? ", corrupted" : ""));
+      FaultSettings settings;
+      settings.noise = 1;
+      settings.corrupt = corrupt;
+      int lost_by_the_plain_reader = 0;
+      for (std::uint32_t seed = 0; seed < 2000; ++seed) {
+        FaultScheduler scheduler(seed);
+        const Delivery delivery = scheduler.plan(response, settings);
+        const Bytes line = joined(delivery);
+        ASSERT_EQ(frames_in(line, true), std::vector<Bytes>{delivery.on_line}) << hex_bytes(line);
+        if (frames_in(line, false) != std::vector<Bytes>{delivery.on_line}) {
+          ++lost_by_the_plain_reader;
+        }
+      }
+      EXPECT_GT(lost_by_the_plain_reader, 400);
     }
-    EXPECT_GT(lost_by_the_plain_reader, 40);
   }
 }
 

@@ -42,6 +42,15 @@ void FaultScheduler::no_response_in_noise(Bytes& noise, const Bytes& body) {
   }
 }
 
+std::uint8_t FaultScheduler::wrong_check(std::uint8_t check) {
+  // Never a header: a reader could take it for the start of the next frame.
+  std::uint8_t wrong = check;
+  while (wrong == check || wrong == RESP_HEADER) {
+    wrong = static_cast<std::uint8_t>(check ^ (1 + below(255)));
+  }
+  return wrong;
+}
+
 Delivery FaultScheduler::plan(const Bytes& response, const FaultSettings& settings) {
   Delivery out;
   FaultsApplied& f = out.applied;
@@ -57,7 +66,7 @@ Delivery FaultScheduler::plan(const Bytes& response, const FaultSettings& settin
 
   Bytes first = f.noise ? noise_bytes() : Bytes{};
   Bytes body = response;
-  if (f.corrupt) body.back() = static_cast<std::uint8_t>(body.back() ^ (1 + below(255)));
+  if (f.corrupt) body.back() = wrong_check(body.back());
   out.on_line = body;
   if (f.noise) no_response_in_noise(first, body);
 
