@@ -23,4 +23,9 @@ int refuse(std::string_view program, std::string_view reason) {
   return EXIT_USAGE;
 }
 
+int print_version(std::string_view program) {
+  std::printf("%.*s %s\n", static_cast<int>(program.size()), program.data(), QUENVARO_VERSION);
+  return 0;
+}
+
 }  // namespace quenvaro::cli

@@ -1,5 +1,6 @@
 // What both programs do with a command line CLI11 has parsed: refusing it
-// with a message that names the option, before any window opens.
+// with a message that names the option, before any window opens, and
+// answering --version.
 #pragma once
 
 #include <string>
@@ -25,5 +26,9 @@ void parse(CLI::App& app, std::vector<std::string> args);
 // Prints "<program>: <reason> (see <program> --help)" on stderr and returns
 // EXIT_USAGE.
 int refuse(std::string_view program, std::string_view reason);
+
+// Prints "<program> <version>" and a newline on stdout, the answer of every
+// program to --version, and returns 0.
+int print_version(std::string_view program);
 
 }  // namespace quenvaro::cli

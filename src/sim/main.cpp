@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
   using namespace quenvaro;
   sim::SimOptions options;
-  // Before any window: a bad option or --help must work without a display.
+  // Before any window: a bad option, --help or --version must work without a display.
   try {
     options = sim::parse_options(cli::without_qt_options(argc, argv));
   } catch (const std::invalid_argument& e) {
@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     std::fputs(sim::usage().c_str(), stdout);
     return 0;
   }
+  if (options.version) return cli::print_version("hand_sim");
   try {
     if (options.headless) return sim::run_headless(options);
 #ifdef QUENVARO_SIM_HEADLESS_ONLY

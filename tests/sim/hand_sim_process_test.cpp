@@ -89,8 +89,11 @@ TEST(HandSimCommandLine, AnswersWithoutADisplay) {
           {{"--headless", "--drop=2"}, 2, "", "--drop"},
           {{"--seed"}, 2, "", "--seed"},
           {{"--help"}, 0, "Usage: hand_sim", ""},
+          // The same form as hand_gui's answer.
+          {{"--version"}, 0, "hand_sim " QUENVARO_VERSION "\n", ""},
           // Qt's own options are the window's, not unknown ones.
           {{"-platform", "offscreen", "-style=fusion", "--help"}, 0, "--headless", ""},
+          {{"-platform", "offscreen", "--version"}, 0, "hand_sim " QUENVARO_VERSION "\n", ""},
       });
 }
 

@@ -1,8 +1,10 @@
 // Renders the drawn hand offscreen for every gesture's pose, the slider ends
 // of every servo and the corners of the console's bend and swing control,
 // for both hands and several view sizes, and checks that each picture stays
-// inside its view and off every text. QUENVARO_HAND_VIEW_PNGS=<dir> also
-// saves the whole view of each pose there, to be looked at.
+// inside its view and off every text; and that the readout and the drawing
+// show each end of the console's bend slider as the console names it.
+// QUENVARO_HAND_VIEW_PNGS=<dir> also saves the whole view of each pose
+// there, to be looked at.
 #include "sim/window/hand_view.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +14,17 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "hand/hand.h"
+#include "sim/core/differential.h"
 #include "sim/core/gestures.h"
+#include "sim/window/hand_geometry.h"
 #include "sim/window/hand_layout.h"
 #include "sim/window/hand_painter.h"
 
@@ -32,6 +39,26 @@ struct NamedPose {
 Angles all_at(double angle) {
   Angles a{};
   a.fill(angle);
+  return a;
+}
+
+// The ends of the console's sliders: the bend slider runs from -70 at its
+// left end, labelled 弯曲, to 70 at its right end, labelled 伸直; the swing
+// slider from 60 to 120.
+constexpr int BEND_END = -70;
+constexpr int STRAIGHTEN_END = 70;
+constexpr int SWING_RIGHT_END = 60;
+constexpr int SWING_LEFT_END = 120;
+
+// The angles the console sends for one bend and swing, every finger alike:
+// the hand's mixing, each joint clamped to the servos' range.
+Angles console_sends(int flex, int swing) {
+  const auto [joint1, joint2] = hand::finger_joints(swing, flex);
+  Angles a{};
+  for (std::size_t f = 0; f < FINGER_COUNT; ++f) {
+    a[hand::joint1_servo(f)] = std::clamp(joint1, hand::ANGLE_MIN, hand::ANGLE_MAX);
+    a[hand::joint2_servo(f)] = std::clamp(joint2, hand::ANGLE_MIN, hand::ANGLE_MAX);
+  }
   return a;
 }
 
@@ -50,16 +77,11 @@ std::vector<NamedPose> poses() {
       out.push_back({"servo" + std::to_string(servo) + "_at_" + std::to_string(int(end)), a});
     }
   }
-  // The console's bend (-70..70) and swing (60..120) sliders at their ends,
-  // every finger at once: joint 1 = swing + flex, joint 2 = swing - flex.
-  for (const int flex : {-70, 70}) {
-    for (const int swing : {60, 120}) {
-      Angles a{};
-      for (std::size_t f = 0; f < FINGER_COUNT; ++f) {
-        a[2 * f] = std::clamp(swing + flex, 0, 180);
-        a[2 * f + 1] = std::clamp(swing - flex, 0, 180);
-      }
-      out.push_back({"flex" + std::to_string(flex) + "_swing" + std::to_string(swing), a});
+  // The corners of the console's bend and swing control, every finger at once.
+  for (const int flex : {BEND_END, STRAIGHTEN_END}) {
+    for (const int swing : {SWING_RIGHT_END, SWING_LEFT_END}) {
+      out.push_back({"flex" + std::to_string(flex) + "_swing" + std::to_string(swing),
+                     console_sends(flex, swing)});
     }
   }
   return out;
@@ -152,7 +174,7 @@ TEST_F(HandViewTest, TextsFitTheirRectangles) {
   for (const Side side : {Side::Right, Side::Left}) {
     EXPECT_LE(font.horizontalAdvance(front_title(side)), layout.title.width());
   }
-  // The widest numbers: three digits, and a minus sign for a finger bent back.
+  // The widest numbers: three digits of a joint, two of a bend.
   for (const Angles& angles : {all_at(180), Angles{180, 0, 180, 0, 180, 0, 180, 0}}) {
     for (std::size_t f = 0; f < FINGER_COUNT; ++f) {
       for (const QString& line : side_label(f, angles)) {
@@ -161,6 +183,56 @@ TEST_F(HandViewTest, TextsFitTheirRectangles) {
       }
       EXPECT_LE(2 * font.height(), layout.side_labels[f].height());
     }
+  }
+}
+
+// Each end of the console's bend slider is named in the readout by the word
+// the console puts at that end, whatever the swing.
+TEST_F(HandViewTest, ReadoutNamesTheBendSlidersEndAsTheConsoleDoes) {
+  struct Case {
+    int flex;
+    const char* word;
+  };
+  for (const Case& c : {Case{BEND_END, "弯曲"}, Case{STRAIGHTEN_END, "伸直"}, Case{0, "伸直"}}) {
+    for (const int swing : {SWING_RIGHT_END, 90, SWING_LEFT_END}) {
+      const Angles angles = console_sends(c.flex, swing);
+      for (std::size_t f = 0; f < FINGER_COUNT; ++f) {
+        const QString expected = QString::fromUtf8(hand::FINGERS[f].label) + QStringLiteral("  ") +
+                                 QString::fromUtf8(c.word) + QLatin1Char(' ');
+        const QString line = side_label(f, angles)[0];
+        EXPECT_TRUE(line.startsWith(expected))
+            << line.toStdString() << " for flex " << c.flex << ", swing " << swing;
+      }
+    }
+  }
+  EXPECT_EQ(side_label(1, console_sends(BEND_END, 90))[0], QStringLiteral("中指  弯曲 70°"));
+  EXPECT_EQ(side_label(1, console_sends(STRAIGHTEN_END, 90))[0], QStringLiteral("中指  伸直 70°"));
+  EXPECT_EQ(side_label(1, console_sends(-3, 90))[0], QStringLiteral("中指  弯曲 3°"));
+}
+
+// Straightened past straight a finger is drawn straight, tilted back at its
+// knuckle (away from the palm, -y in the side view), not curved backwards;
+// bent, it curls toward the palm.
+TEST_F(HandViewTest, StraightenedFingerIsDrawnStraightAndTiltedBack) {
+  const auto pose_at = [](int flex, std::size_t f) {
+    const Angles a = console_sends(flex, 90);
+    return finger_pose(a[hand::joint1_servo(f)], a[hand::joint2_servo(f)]);
+  };
+  for (std::size_t f = 0; f < FINGER_COUNT; ++f) {
+    SCOPED_TRACE(f);
+    const FingerSegments straight = side_finger(f, pose_at(STRAIGHTEN_END, f));
+    const QPointF inner = straight.mid - straight.base;
+    const QPointF outer = straight.tip - straight.mid;
+    const double cross = inner.x() * outer.y() - inner.y() * outer.x();
+    EXPECT_NEAR(cross / (std::hypot(inner.x(), inner.y()) * std::hypot(outer.x(), outer.y())), 0,
+                1e-9);
+    EXPECT_LT(straight.tip.y(), 0);
+    EXPECT_GT(straight.tip.x(), 0);
+    EXPECT_FALSE(front_finger(f, pose_at(STRAIGHTEN_END, f)).tip_folded);
+
+    const FingerSegments bent = side_finger(f, pose_at(BEND_END, f));
+    EXPECT_GT(bent.mid.y(), 0);
+    EXPECT_GT(bent.tip.y(), bent.mid.y());
   }
 }
 

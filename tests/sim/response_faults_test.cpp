@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 
@@ -69,8 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   ASSERT_LE(all.size(), 8u);
                                   const auto noise_end = all.end() - 4;
                                   EXPECT_EQ(Bytes(noise_end, all.end()), RESPONSE);
-                                  EXPECT_EQ(std::find(all.begin(), noise_end, RESP_HEADER),
-                                            noise_end);
+                                  // A stray header only where its 4 bytes run into the response.
+                                  const auto header_may_stand =
+                                      all.size() < 8 ? all.begin() : all.begin() + 1;
+                                  EXPECT_EQ(std::find(all.begin(), header_may_stand, RESP_HEADER),
+                                            header_may_stand);
                                 }},
                       FaultCase{"corrupt", [](FaultSettings& f) { f.corrupt = 1; },
                                 [](const Delivery& d) {
@@ -95,6 +100,52 @@ INSTANTIATE_TEST_SUITE_P(
                                   EXPECT_EQ(d.pieces[0].bytes, RESPONSE);
                                 }}),
     testing::CaseName());
+
+// Response frames as a reader finds them that, when the 4 bytes from a
+// header fail the check and hold another header, looks again from that one,
+// and otherwise takes them as a (damaged) frame (`resync`); or as one that
+// takes every header's 4 bytes as a frame.
+std::vector<Bytes> frames_in(const Bytes& line, bool resync) {
+  std::vector<Bytes> frames;
+  auto next = std::find(line.begin(), line.end(), RESP_HEADER);
+  while (line.end() - next >= 4) {
+    const Bytes frame(next, next + 4);
+    const auto inner = std::find(next + 1, next + 4, RESP_HEADER);
+    if (resync && !response_valid(frame) && inner != next + 4) {
+      next = inner;
+      continue;
+    }
+    frames.push_back(frame);
+    next = std::find(next + 4, line.end(), RESP_HEADER);
+  }
+  return frames;
+}
+
+// Stray headers in the noise catch a reader that loses a response behind
+// one, and never add a response of their own, nor does a damaged check byte
+// pass for a header: also ahead of a response whose id and status would
+// make "BB BB id status" pass the check.
+TEST(FaultScheduler, NoiseHoldsStrayHeadersThatOnlyHideTheResponse) {
+  for (const Bytes& response : {RESPONSE, response_frame(RESP_HEADER ^ STATUS_DONE, STATUS_DONE)}) {
+    for (const double corrupt : {0.0, 1.0}) {
+      SCOPED_TRACE(hex_bytes(response) + (corrupt > 0 ? ", corrupted" : ""));
+      FaultSettings settings;
+      settings.noise = 1;
+      settings.corrupt = corrupt;
+      int lost_by_the_plain_reader = 0;
+      for (std::uint32_t seed = 0; seed < 2000; ++seed) {
+        FaultScheduler scheduler(seed);
+        const Delivery delivery = scheduler.plan(response, settings);
+        const Bytes line = joined(delivery);
+        ASSERT_EQ(frames_in(line, true), std::vector<Bytes>{delivery.on_line}) << hex_bytes(line);
+        if (frames_in(line, false) != std::vector<Bytes>{delivery.on_line}) {
+          ++lost_by_the_plain_reader;
+        }
+      }
+      EXPECT_GT(lost_by_the_plain_reader, 400);
+    }
+  }
+}
 
 TEST(FaultScheduler, SameSeedSameFaultsAndChanceIsHonoured) {
   FaultSettings settings;

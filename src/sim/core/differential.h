@@ -12,7 +12,7 @@
 namespace quenvaro::sim {
 
 struct FingerPose {
-  double curl = 0;   // 0 straight, 90 fully curled toward the palm, below 0 bent back
+  double curl = 0;   // 0 straight, 90 fully curled toward the palm, below 0 past straight
   double swing = 0;  // 0 centred; above 0 toward the thumb ("左摆"), below 0 away
 };
 

@@ -54,6 +54,7 @@ SimOptions parse_options(std::vector<std::string> args) {
   CLI::App app("hand_sim");
   app.set_help_flag();
   add_switch(app, "-h,--help", o.help);
+  add_switch(app, "--version", o.version);
   add_switch(app, "--headless", o.headless);
   add_switch(app, "-v,--verbose", o.verbose);
   add_switch(app, "--silent", o.silent);
@@ -92,6 +93,7 @@ the hand and has switches for the faults; it also takes Qt's own options.
   --seed N          seed for the fault chances (default 1)
   -v, --verbose     log every frame and response on stderr
   -h, --help        this text
+  --version         the version
 
 Board faults (in --headless, SIGUSR1 switches 不应答 and SIGUSR2 断开):
   --silent          不应答: read everything, answer nothing, move nothing

@@ -14,6 +14,7 @@ namespace quenvaro::sim {
 struct SimOptions {
   bool headless = false;
   bool help = false;
+  bool version = false;
   bool verbose = false;
   std::uint32_t seed = 1;
   FaultSettings faults;

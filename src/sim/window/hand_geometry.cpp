@@ -29,16 +29,25 @@ constexpr std::size_t THUMB = 3;
 // A swing of 90 turns the finger this far sideways; the console's swing
 // slider (60 to 120) gives a third of that.
 constexpr double SWING_GAIN = 0.5;
-// Bent back, a finger gives only this share of the curl's angle.
-constexpr double BACK_BEND = 0.25;
+// Stretched past straight, a finger tilts back at its knuckle by this share
+// of the curl's angle and stays straight.
+constexpr double BACK_TILT = 0.25;
 // A curling thumb turns across the palm instead of folding away from view.
 constexpr double THUMB_FOLD = 0.65;
 // What the outline adds around a segment's width, and the knuckle rings.
 constexpr double OUTLINE_MARGIN = 4;
 
-// Each joint bends by the curl (bent back only a little).
-double joint_bend(const FingerPose& pose) {
-  return pose.curl >= 0 ? pose.curl : pose.curl * BACK_BEND;
+// Which way each segment points, in degrees from the straight finger
+// (toward the palm above 0). Curling, each joint bends by the curl; past
+// straight only the knuckle gives, a little, so that the finger reads as
+// stretched, not as bent the other way.
+struct SegmentTurns {
+  double inner;
+  double outer;
+};
+SegmentTurns segment_turns(const FingerPose& pose) {
+  if (pose.curl >= 0) return {pose.curl, 2 * pose.curl};
+  return {pose.curl * BACK_TILT, pose.curl * BACK_TILT};
 }
 
 QPointF direction(double degrees_from_up) {
@@ -74,17 +83,17 @@ FingerSegments front_finger(std::size_t finger, const FingerPose& pose) {
   const FingerShape& f = FINGERS[finger];
   // Toward the thumb is to the left on a right hand's back.
   const double heading = f.tilt - pose.swing * SWING_GAIN;
-  const double bend = joint_bend(pose);
+  const SegmentTurns turns = segment_turns(pose);
   FingerSegments s{f.base, {}, {}, f.base + direction(f.tilt) * (f.length1 + f.length2), f.width};
   if (finger == THUMB) {
-    s.mid = s.base + direction(heading + bend * THUMB_FOLD) * f.length1;
-    s.tip = s.mid + direction(heading + 2 * bend * THUMB_FOLD) * f.length2;
-    s.tip_folded = bend > 45;
+    s.mid = s.base + direction(heading + turns.inner * THUMB_FOLD) * f.length1;
+    s.tip = s.mid + direction(heading + turns.outer * THUMB_FOLD) * f.length2;
+    s.tip_folded = turns.inner > 45;
     return s;
   }
   // A segment bent by t degrees out of the picture shows cos(t) of its length.
-  const double t1 = qDegreesToRadians(bend);
-  const double t2 = 2 * t1;
+  const double t1 = qDegreesToRadians(turns.inner);
+  const double t2 = qDegreesToRadians(turns.outer);
   s.mid = s.base + direction(heading) * (f.length1 * std::cos(t1));
   s.tip = s.mid + direction(heading) * (f.length2 * std::cos(t2));
   s.tip_folded = std::cos(t2) < 0;
@@ -93,8 +102,9 @@ FingerSegments front_finger(std::size_t finger, const FingerPose& pose) {
 
 FingerSegments side_finger(std::size_t finger, const FingerPose& pose) {
   const FingerShape& f = FINGERS[finger];
-  const double t1 = qDegreesToRadians(joint_bend(pose));
-  const double t2 = 2 * t1;
+  const SegmentTurns turns = segment_turns(pose);
+  const double t1 = qDegreesToRadians(turns.inner);
+  const double t2 = qDegreesToRadians(turns.outer);
   FingerSegments s{{0, 0}, {}, {}, {f.length1 + f.length2, 0}, f.width * 0.8};
   s.mid = QPointF(std::cos(t1), std::sin(t1)) * f.length1;
   s.tip = s.mid + QPointF(std::cos(t2), std::sin(t2)) * f.length2;

@@ -2,9 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QtGlobal>
+#include <cstdlib>
 
+#include "hand/bend_words.h"
 #include "hand/hand.h"
-#include "sim/core/differential.h"
 
 namespace quenvaro::sim {
 
@@ -42,9 +43,13 @@ QString front_title(Side side) {
 std::array<QString, 2> side_label(std::size_t finger, const Angles& angles) {
   const double j1 = angles[hand::joint1_servo(finger)];
   const double j2 = angles[hand::joint2_servo(finger)];
-  return {QStringLiteral("%1  弯曲 %2°")
-              .arg(QString::fromUtf8(hand::FINGERS[finger].label))
-              .arg(qRound(finger_pose(j1, j2).curl)),
+  // The console's own bend value, whole: its sign picks the word of the
+  // slider's end it lies toward.
+  const int flex = qRound(hand::finger_base(j1, j2).flex);
+  return {QStringLiteral("%1  %2 %3°")
+              .arg(QString::fromUtf8(hand::FINGERS[finger].label),
+                   QString::fromUtf8(hand::bend_word(flex)))
+              .arg(std::abs(flex)),
           QStringLiteral("关节1 %1°  关节2 %2°").arg(qRound(j1)).arg(qRound(j2))};
 }
 

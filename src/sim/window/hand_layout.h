@@ -27,7 +27,8 @@ HandLayout hand_layout(const QSizeF& size, const QFontMetricsF& font);
 
 // "右手 (手背视图)", ...
 QString front_title(Side side);
-// "中指  弯曲 45°" and "关节1 45°  关节2 135°".
+// "中指  弯曲 45°" (or "伸直 10°" past straight, "伸直 0°" straight, in the
+// words of the console's bend slider) and "关节1 45°  关节2 135°".
 std::array<QString, 2> side_label(std::size_t finger, const Angles& angles);
 
 }  // namespace quenvaro::sim
