@@ -18,8 +18,8 @@ std::error_code make_error_code(LinkErrc e) noexcept;
 class SerialError : public std::system_error {
  public:
   // what() is "<port>: <hint>", followed by the system's reason in brackets
-  // when the code is an errno: "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such
-  // file or directory)".
+  // when the code is an errno or another library's: "/dev/ttyUSB0:
+  // 设备不存在，可能已拔出 (No such file or directory)".
   SerialError(std::error_code code, std::string port, std::string hint);
 
   const std::string& port() const noexcept { return port_; }
