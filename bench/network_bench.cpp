@@ -58,7 +58,17 @@ std::vector<double> response_to_event_ms(PtyPair& pty, const std::string& port, 
   SerialWorker worker;
   EventCounter events;
   events.attach(worker);
-  worker.connect(port);
+  // ser2net turns a new client away while it still closes the device
+  // after the last one: ask again.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      worker.connect(port);
+      break;
+    } catch (const SerialError&) {
+      if (attempt == 20) throw;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
   std::mt19937 rng(11);
   std::vector<double> latencies;
   for (int i = 0; i < samples; ++i) {
@@ -81,7 +91,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   struct Path {
     const char* name;
-    std::vector<double> p50, p99, added50;
+    std::vector<double> p50{}, p99{}, added50{};
   };
   std::vector<Path> paths = {{"direct_pty"}, {"ser2net_raw"}, {"ser2net_rfc2217"}};
   for (int r = 0; r < runs; ++r) {

@@ -14,8 +14,8 @@ namespace quenvaro {
 struct NetworkAddress {
   enum class Protocol { Raw, Rfc2217 };
   Protocol protocol{};
-  std::string host;  // without brackets
-  std::string port;  // the service, digits
+  std::string host;       // without brackets
+  std::string port;       // the service, digits
   std::string host_port;  // as the name gave them: "127.0.0.1:4001", "[::1]:4001"
 };
 

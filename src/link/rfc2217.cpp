@@ -100,14 +100,12 @@ LineSettings::Setting* LineSettings::answered(std::uint8_t code, ByteView value)
 }
 
 void LineSettings::take(const telnet::Command& command) {
-  if (command.kind != telnet::Command::Kind::Subnegotiation ||
-      command.option != COM_PORT_OPTION || command.payload.empty() ||
-      command.payload[0] <= SERVER_OFFSET) {
+  if (command.kind != telnet::Command::Kind::Subnegotiation || command.option != COM_PORT_OPTION ||
+      command.payload.empty() || command.payload[0] <= SERVER_OFFSET) {
     return;
   }
   const ByteView value = ByteView(command.payload).subspan(1);
-  Setting* setting =
-      answered(static_cast<std::uint8_t>(command.payload[0] - SERVER_OFFSET), value);
+  Setting* setting = answered(static_cast<std::uint8_t>(command.payload[0] - SERVER_OFFSET), value);
   if (setting == nullptr) return;
   setting->acknowledged = true;
   if (!std::equal(value.begin(), value.end(), setting->value.begin(), setting->value.end())) {

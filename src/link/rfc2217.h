@@ -44,10 +44,10 @@ class TelnetOptions {
 
   // COM-PORT-OPTION first: com_port_agreed() looks there.
   std::array<Option, 5> options_{{{COM_PORT_OPTION, true},
-                                   {BINARY, true},
-                                   {BINARY, false},
-                                   {SUPPRESS_GO_AHEAD, true},
-                                   {SUPPRESS_GO_AHEAD, false}}};
+                                  {BINARY, true},
+                                  {BINARY, false},
+                                  {SUPPRESS_GO_AHEAD, true},
+                                  {SUPPRESS_GO_AHEAD, false}}};
   bool com_port_refused_ = false;
 };
 

@@ -49,11 +49,10 @@ int set_options(int fd) {
   const auto set = [fd](int level, int name, const auto& value) {
     return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
   };
-  const bool ok = set(IPPROTO_TCP, TCP_NODELAY, on) && set(SOL_SOCKET, SO_KEEPALIVE, on) &&
-                  set(IPPROTO_TCP, TCP_KEEPIDLE, KEEPIDLE_S) &&
-                  set(IPPROTO_TCP, TCP_KEEPINTVL, KEEPINTVL_S) &&
-                  set(IPPROTO_TCP, TCP_KEEPCNT, KEEPCNT) &&
-                  set(IPPROTO_TCP, TCP_USER_TIMEOUT, USER_TIMEOUT_MS);
+  const bool ok =
+      set(IPPROTO_TCP, TCP_NODELAY, on) && set(SOL_SOCKET, SO_KEEPALIVE, on) &&
+      set(IPPROTO_TCP, TCP_KEEPIDLE, KEEPIDLE_S) && set(IPPROTO_TCP, TCP_KEEPINTVL, KEEPINTVL_S) &&
+      set(IPPROTO_TCP, TCP_KEEPCNT, KEEPCNT) && set(IPPROTO_TCP, TCP_USER_TIMEOUT, USER_TIMEOUT_MS);
   return ok ? 0 : errno;
 }
 
@@ -89,16 +88,15 @@ int connect_tcp(const NetworkAddress& address, const std::string& port_name,
   addrinfo* found = nullptr;
   if (const int rc = ::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found);
       rc != 0) {
-    const std::error_code code = rc == EAI_SYSTEM
-                                     ? std::error_code(errno, std::generic_category())
-                                     : std::error_code(rc, resolver_category());
+    const std::error_code code = rc == EAI_SYSTEM ? std::error_code(errno, std::generic_category())
+                                                  : std::error_code(rc, resolver_category());
     throw SerialError(code, port_name, text);
   }
   const AddrinfoList list(found);
   int err = ETIMEDOUT;
   for (const addrinfo* ai = list.get(); ai != nullptr; ai = ai->ai_next) {
-    const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                            ai->ai_protocol);
+    const int fd =
+        ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
     if (fd < 0) {
       err = errno;
       continue;

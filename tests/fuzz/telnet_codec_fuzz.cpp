@@ -45,7 +45,8 @@ Decoded decode_in_pieces(ByteView stream, FuzzInput& in) {
 Command any_command(FuzzInput& in) {
   switch (in.next() % 3) {
     case 0:
-      return {Command::Kind::Option, static_cast<std::uint8_t>(WILL + in.next() % 4), in.next(), {}};
+      return {
+          Command::Kind::Option, static_cast<std::uint8_t>(WILL + in.next() % 4), in.next(), {}};
     case 1: {
       Command sub{Command::Kind::Subnegotiation, SB, in.next(), Bytes(in.next() % 16)};
       for (std::uint8_t& b : sub.payload) b = in.next();

@@ -13,8 +13,10 @@ TEST(NetworkAddress, ReadsBothSchemesAndRefusesMalformedNames) {
     std::optional<NetworkAddress> address;
   };
   const std::vector<Case> cases = {
-      {"rfc2217://127.0.0.1:4001", NetworkAddress{Protocol::Rfc2217, "127.0.0.1", "4001", "127.0.0.1:4001"}},
-      {"socket://robot.local:2000", NetworkAddress{Protocol::Raw, "robot.local", "2000", "robot.local:2000"}},
+      {"rfc2217://127.0.0.1:4001",
+       NetworkAddress{Protocol::Rfc2217, "127.0.0.1", "4001", "127.0.0.1:4001"}},
+      {"socket://robot.local:2000",
+       NetworkAddress{Protocol::Raw, "robot.local", "2000", "robot.local:2000"}},
       {"rfc2217://[::1]:4001", NetworkAddress{Protocol::Rfc2217, "::1", "4001", "[::1]:4001"}},
       {"rfc2217://127.0.0.1", std::nullopt},
       {"rfc2217://:4001", std::nullopt},

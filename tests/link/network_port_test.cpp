@@ -99,9 +99,11 @@ std::string open_failure_text(const std::string& name) {
 TEST(NetworkPort, ARefusedConnectSaysSoWithTheSystemsReason) {
   const int port = testing::free_tcp_port();
   const std::string host_port = "127.0.0.1:" + std::to_string(port);
-  for (const char* scheme : {"socket", "rfc2217"}) {
-    const std::string name = std::string(scheme) + "://" + host_port;
-    EXPECT_EQ(open_failure_text(name), name + ": 无法连接 " + host_port + " (Connection refused)");
+  const auto refused = [&](const std::string& name) {
+    return name + ": 无法连接 " + host_port + " (Connection refused)";
+  };
+  for (const std::string scheme : {"socket://", "rfc2217://"}) {
+    EXPECT_EQ(open_failure_text(scheme + host_port), refused(scheme + host_port));
   }
   EXPECT_EQ(open_failure_text("rfc2217://127.0.0.1"),
             "rfc2217://127.0.0.1: 网络端口应写作 rfc2217://主机:端口 或 socket://主机:端口 "
@@ -120,9 +122,9 @@ TEST(NetworkPort, AConnectThatCannotCompleteEnds) {
   ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&addr), len), 0);
   // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
   const std::string name = server.url("socket");
-  EXPECT_EQ(open_failure_text(name), name + ": 无法连接 127.0.0.1:" +
-                                         std::to_string(ntohs(addr.sin_port)) +
-                                         " (Connection timed out)");
+  EXPECT_EQ(open_failure_text(name),
+            name + ": 无法连接 127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) +
+                " (Connection timed out)");
   ::close(filler);
 }
 
@@ -155,9 +157,8 @@ TEST(NetworkPort, RawBytesGoAsTheyAreAndTheServersCloseIsAHangUp) {
   EXPECT_EQ(heard, (Bytes{0xAA, 0xFF, 0x00, 0xFF}));
 }
 
-const Bytes SERVER_AGREES = {IAC, telnet::DO,   44, IAC, telnet::WILL, 0,
-                             IAC, telnet::DO,   0,  IAC, telnet::WILL, 3,
-                             IAC, telnet::DO,   3};
+const Bytes SERVER_AGREES = {IAC, telnet::DO,   44, IAC, telnet::WILL, 0, IAC, telnet::DO, 0,
+                             IAC, telnet::WILL, 3,  IAC, telnet::DO,   3};
 
 // Answers each COM-PORT-OPTION setting of the client with `answer` (the
 // server's code and value), or not at all when that gives nothing.
@@ -218,8 +219,8 @@ TEST(NetworkPort, Rfc2217OpensWithoutControlAnswersAndStripsTheTelnetLayer) {
     answer_settings(client, [](const Bytes& request) {
       return request[0] == 5 ? Bytes{} : as_applied(request);
     });
-    send_bytes(client, {0xBB, IAC, telnet::SB, 44, 107, 0x30, IAC, telnet::SE, IAC, IAC,
-                        0x00, IAC, IAC, IAC, telnet::WILL, 1});
+    send_bytes(client, {0xBB, IAC, telnet::SB, 44, 107, 0x30, IAC, telnet::SE, IAC, IAC, 0x00, IAC,
+                        IAC, IAC, telnet::WILL, 1});
     heard = receive_until_quiet(client);
   });
   const std::unique_ptr<SerialPort> port = open_port(server.url("rfc2217"), PortSettings{});

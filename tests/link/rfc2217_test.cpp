@@ -24,8 +24,8 @@ Command server_says(Bytes payload) {
 
 TEST(TelnetOptions, AsksOnceAndAnswersOnlyChanges) {
   TelnetOptions options;
-  EXPECT_EQ(options.requests(), (Bytes{IAC, WILL, 44, IAC, WILL, 0, IAC, DO, 0, IAC, WILL, 3,
-                                       IAC, DO, 3}));
+  EXPECT_EQ(options.requests(),
+            (Bytes{IAC, WILL, 44, IAC, WILL, 0, IAC, DO, 0, IAC, WILL, 3, IAC, DO, 3}));
   EXPECT_TRUE(options.requests().empty());
 
   struct Case {
@@ -33,13 +33,13 @@ TEST(TelnetOptions, AsksOnceAndAnswersOnlyChanges) {
     Bytes answer;
   };
   const std::vector<Case> cases = {
-      {option(DO, COM_PORT_OPTION), {}},      // the answer to our WILL
-      {option(WILL, BINARY), {}},             // to our DO
-      {option(WILL, BINARY), {}},             // already so: no loop
-      {option(WILL, 1), {IAC, DONT, 1}},      // ECHO: refused
-      {option(DO, 24), {IAC, WONT, 24}},      // TERMINAL-TYPE: refused
-      {option(WONT, 1), {}},                  // already off
-      {option(DONT, SUPPRESS_GO_AHEAD), {}},  // refuses our request: no answer
+      {option(DO, COM_PORT_OPTION), {}},                // the answer to our WILL
+      {option(WILL, BINARY), {}},                       // to our DO
+      {option(WILL, BINARY), {}},                       // already so: no loop
+      {option(WILL, 1), {IAC, DONT, 1}},                // ECHO: refused
+      {option(DO, 24), {IAC, WONT, 24}},                // TERMINAL-TYPE: refused
+      {option(WONT, 1), {}},                            // already off
+      {option(DONT, SUPPRESS_GO_AHEAD), {}},            // refuses our request: no answer
       {option(DO, SUPPRESS_GO_AHEAD), {IAC, WILL, 3}},  // asks again later: agreed
       {option(WONT, BINARY), {IAC, DONT, 0}},           // switched off: acknowledged
   };
@@ -61,14 +61,21 @@ TEST(TelnetOptions, NotesAServerThatRefusesComPortControl) {
 
 TEST(LineSettings, AsksForTheLineAndWaitsForTheFourAnswersOnly) {
   LineSettings line(115200);
-  EXPECT_EQ(line.requests(),
-            (Bytes{IAC, SB, 44, 1, 0x00, 0x01, 0xC2, 0x00, IAC, 0xF0,  // baud
-                   IAC, SB, 44, 2, 8,    IAC,  0xF0,                   // data bits
-                   IAC, SB, 44, 3, 1,    IAC,  0xF0,                   // no parity
-                   IAC, SB, 44, 4, 1,    IAC,  0xF0,                   // 1 stop bit
-                   IAC, SB, 44, 5, 1,    IAC,  0xF0,                   // no flow control
-                   IAC, SB, 44, 5, 8,    IAC,  0xF0,                   // DTR on
-                   IAC, SB, 44, 5, 11,   IAC,  0xF0}));                // RTS on
+  const std::vector<Bytes> asked = {
+      {1, 0x00, 0x01, 0xC2, 0x00},  // 115200 baud
+      {2, 8},                       // data bits
+      {3, 1},                       // no parity
+      {4, 1},                       // 1 stop bit
+      {5, 1},                       // no flow control
+      {5, 8},                       // DTR on
+      {5, 11},                      // RTS on
+  };
+  Bytes expected;
+  for (const Bytes& payload : asked) {
+    const Bytes sub = telnet::encode_subnegotiation(COM_PORT_OPTION, payload);
+    expected.insert(expected.end(), sub.begin(), sub.end());
+  }
+  EXPECT_EQ(line.requests(), expected);
   for (Bytes ack : {Bytes{101, 0x00, 0x01, 0xC2, 0x00}, Bytes{102, 8}, Bytes{103, 1}}) {
     line.take(server_says(std::move(ack)));
     EXPECT_FALSE(line.acknowledged());

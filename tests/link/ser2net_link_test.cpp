@@ -87,8 +87,8 @@ TEST_P(Ser2netLink, Ser2netKilledWhileConnectedIsALostLink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, Ser2netLink, ::testing::Values(Mode::Raw, Mode::Rfc2217),
-                         [](const ::testing::TestParamInfo<Mode>& info) {
-                           return info.param == Mode::Raw ? "Raw" : "Rfc2217";
+                         [](const ::testing::TestParamInfo<Mode>& param) {
+                           return param.param == Mode::Raw ? "Raw" : "Rfc2217";
                          });
 
 }  // namespace

@@ -60,9 +60,10 @@ TEST(Ser2netSoak, NothingLostOrReorderedThroughRfc2217) {
     frames.push_back(hex_bytes(build_frame(c.id, c.payload)));
     worker.send(c.id, std::move(c.payload));
   }
-  // One frame per 10 ms at most: 10,000 take 100 s; allowed twice that.
+  // One frame per 10 ms at most: 10,000 take 100 s, about 170 s on a busy
+  // machine under a sanitizer; allowed 300 s.
   const testing::Traffic traffic = testing::collect_until_settled(
-      worker, board, frames.size(), Clock::now() + commands * 20ms + 10s);
+      worker, board, frames.size(), Clock::now() + commands * 30ms + 10s);
   worker.disconnect();
   EXPECT_EQ(traffic.other, std::vector<std::string>{});
   EXPECT_EQ(traffic.tx, frames);

@@ -11,9 +11,9 @@ using Clock = std::chrono::steady_clock;
 
 ServedBoard::ServedBoard()
     : received_(dir_.path() / "received.txt"), sent_(dir_.path() / "sent.txt") {
-  sim_.emplace(HAND_SIM_PATH, dir_.path(),
-               std::vector<std::string>{"--record", received_.string(), "--record-sent",
-                                        sent_.string()});
+  sim_.emplace(
+      HAND_SIM_PATH, dir_.path(),
+      std::vector<std::string>{"--record", received_.string(), "--record-sent", sent_.string()});
   const std::string published = sim_->first_line();
   if (published.empty()) throw std::runtime_error("hand_sim published no port");
   // ser2net opens the pseudo-terminal itself, not the published link to it.
@@ -52,7 +52,7 @@ Traffic collect_until_settled(SerialWorker& worker, const ServedBoard& board, st
     } else if (Clock::now() - quiet_since > 1500ms) {
       break;
     }
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(100ms);  // the records are read whole each time
   }
   return traffic;
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -45,11 +46,11 @@ std::string find_ser2net() {
 // rather than by connecting (a connect would make ser2net open the device).
 bool listening(int port) {
   std::ifstream table("/proc/net/tcp");
-  char wanted[32];
-  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  std::array<char, 32> wanted{};
+  std::snprintf(wanted.data(), wanted.size(), "0100007F:%04X", port);
   for (std::string line; std::getline(table, line);) {
     // "sl local_address rem_address st ...": state 0A is LISTEN.
-    const std::size_t local = line.find(wanted);
+    const std::size_t local = line.find(wanted.data());
     if (local != std::string::npos && line.find(" 0A ", local) == local + 27) return true;
   }
   return false;
@@ -58,7 +59,12 @@ bool listening(int port) {
 }  // namespace
 
 std::string ser2net_config(const std::string& device, int raw_port, int rfc2217_port) {
-  const std::string connector = "  connector: serialdev," + device + ",115200n81,local\n";
+  // chardelay off: ser2net would otherwise hold each response back for at
+  // least a millisecond, waiting for more bytes to send with it.
+  const std::string connector = "  connector: serialdev," + device +
+                                ",115200n81,local\n"
+                                "  options:\n"
+                                "    chardelay: false\n";
   return "connection: &hand_raw\n"
          "  accepter: tcp,127.0.0.1," +
          std::to_string(raw_port) + "\n" + connector +

@@ -12,7 +12,8 @@
 namespace quenvaro::testing {
 
 // The configuration: `device` served at 115200 8N1 without modem control,
-// raw on `raw_port`, RFC 2217 on `rfc2217_port`, listening on 127.0.0.1.
+// raw on `raw_port`, RFC 2217 on `rfc2217_port`, listening on 127.0.0.1,
+// each byte passed on as soon as it came.
 std::string ser2net_config(const std::string& device, int raw_port, int rfc2217_port);
 
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago.
