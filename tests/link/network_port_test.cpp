@@ -157,6 +157,21 @@ TEST(NetworkPort, RawBytesGoAsTheyAreAndTheServersCloseIsAHangUp) {
   EXPECT_EQ(heard, (Bytes{0xAA, 0xFF, 0x00, 0xFF}));
 }
 
+// A server that stops reading: once the buffers are full, the write gives
+// up at its time-out instead of hanging the worker.
+TEST(NetworkPort, AWriteNobodyTakesEndsAtTheWriteTimeout) {
+  LoopbackServer server;
+  server.serve([](int) { std::this_thread::sleep_for(2s); });
+  const std::unique_ptr<SerialPort> port = open_port(server.url("socket"), PortSettings{});
+  try {
+    port->write(Bytes(64 << 20, 0x55));
+    ADD_FAILURE() << "64 MiB written to a server that reads nothing";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              server.url("socket") + ": 设备无响应，写入超时 (Connection timed out)");
+  }
+}
+
 const Bytes SERVER_AGREES = {IAC, telnet::DO,   44, IAC, telnet::WILL, 0, IAC, telnet::DO, 0,
                              IAC, telnet::WILL, 3,  IAC, telnet::DO,   3};
 

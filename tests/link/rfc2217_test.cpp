@@ -80,7 +80,7 @@ TEST(LineSettings, AsksForTheLineAndWaitsForTheFourAnswersOnly) {
     line.take(server_says(std::move(ack)));
     EXPECT_FALSE(line.acknowledged());
   }
-  line.take(server_says({107, 0x00}));  // SET-LINESTATE-MASK: not an answer to us
+  line.take(server_says({107, 0x00}));  // NOTIFY-MODEMSTATE: not an answer
   EXPECT_FALSE(line.acknowledged());
   line.take(server_says({104, 1}));
   EXPECT_TRUE(line.acknowledged());  // without the control answers
