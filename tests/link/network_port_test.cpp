@@ -40,7 +40,7 @@ class LoopbackServer {
     port_ = ntohs(addr.sin_port);
   }
   ~LoopbackServer() {
-    if (thread_.joinable()) thread_.join();
+    join();
     ::close(fd_);
   }
   LoopbackServer(const LoopbackServer&) = delete;
@@ -50,6 +50,10 @@ class LoopbackServer {
     return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
   }
   int listen_fd() const { return fd_; }
+  // Until the script has ended: what it noted may then be read.
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
 
   // The script gets the accepted connection and closes it when done.
   void serve(std::function<void(int)> script) {
@@ -154,6 +158,7 @@ TEST(NetworkPort, RawBytesGoAsTheyAreAndTheServersCloseIsAHangUp) {
               server.url("socket") + ": 网络连接已断开 (Connection reset by peer)");
   }
   port->close();
+  server.join();
   EXPECT_EQ(heard, (Bytes{0xAA, 0xFF, 0x00, 0xFF}));
 }
 
@@ -161,11 +166,14 @@ TEST(NetworkPort, RawBytesGoAsTheyAreAndTheServersCloseIsAHangUp) {
 // up at its time-out instead of hanging the worker.
 TEST(NetworkPort, AWriteNobodyTakesEndsAtTheWriteTimeout) {
   LoopbackServer server;
-  server.serve([](int) { std::this_thread::sleep_for(2s); });
+  server.serve([](int client) {  // holds the connection until the client closes it
+    pollfd p{client, POLLRDHUP, 0};
+    ::poll(&p, 1, 3000);
+  });
   const std::unique_ptr<SerialPort> port = open_port(server.url("socket"), PortSettings{});
   try {
-    port->write(Bytes(64 << 20, 0x55));
-    ADD_FAILURE() << "64 MiB written to a server that reads nothing";
+    port->write(Bytes(16 << 20, 0x55));
+    ADD_FAILURE() << "16 MiB written to a server that reads nothing";
   } catch (const SerialError& e) {
     EXPECT_EQ(std::string(e.what()),
               server.url("socket") + ": 设备无响应，写入超时 (Connection timed out)");
@@ -251,6 +259,7 @@ TEST(NetworkPort, Rfc2217OpensWithoutControlAnswersAndStripsTheTelnetLayer) {
   port->bytes_waiting();  // takes the WILL ECHO and answers it
   std::this_thread::sleep_for(400ms);
   port->close();
+  server.join();
   const Bytes frame = {0xAA, IAC, IAC, 0x00, IAC, IAC};
   const Bytes dont_echo = {IAC, telnet::DONT, 1};
   EXPECT_NE(std::search(heard.begin(), heard.end(), frame.begin(), frame.end()), heard.end());
