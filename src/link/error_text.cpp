@@ -26,7 +26,9 @@ struct PortErrorText {
 constexpr std::string_view GONE = "设备不存在，可能已拔出";
 constexpr std::string_view NOT_SERIAL = "不是串口设备";
 
-constexpr std::array<PortErrorText, 12> PORT_ERROR_TEXTS = {{
+constexpr std::string_view NETWORK_GONE = "网络连接已断开";
+
+constexpr std::array<PortErrorText, 15> PORT_ERROR_TEXTS = {{
     {ENOENT, GONE},
     {ENODEV, GONE},
     {ENXIO, GONE},
@@ -39,6 +41,9 @@ constexpr std::array<PortErrorText, 12> PORT_ERROR_TEXTS = {{
     {EISDIR, NOT_SERIAL},
     {EINVAL, "串口不支持所需的设置"},
     {EBADF, "端口已关闭"},
+    {ECONNRESET, NETWORK_GONE},
+    {EPIPE, NETWORK_GONE},
+    {EPROTO, "对方不是 RFC 2217 串口服务"},
 }};
 
 }  // namespace
@@ -52,6 +57,18 @@ std::string_view port_error_text(int err) {
   const auto* found = std::find_if(PORT_ERROR_TEXTS.begin(), PORT_ERROR_TEXTS.end(),
                                    [err](const PortErrorText& entry) { return entry.err == err; });
   return found != PORT_ERROR_TEXTS.end() ? found->text : std::string_view{};
+}
+
+std::string connect_failure_text(std::string_view host_port) {
+  return "无法连接 " + std::string(host_port);
+}
+
+std::string_view bad_network_address_text() {
+  return "网络端口应写作 rfc2217://主机:端口 或 socket://主机:端口";
+}
+
+std::string_view line_settings_refused_text() {
+  return "远端串口不接受所需的设置：115200 8N1，无流控";
 }
 
 }  // namespace quenvaro

@@ -18,4 +18,15 @@ std::string error_text(int err);
 // needs the device (see permission_hint).
 std::string_view port_error_text(int err);
 
+// A network port that could not be reached: "无法连接 127.0.0.1:4001"; the
+// system's reason follows in brackets (see SerialError).
+std::string connect_failure_text(std::string_view host_port);
+
+// A port name with a network scheme whose address cannot be read.
+std::string_view bad_network_address_text();
+
+// An RFC 2217 server that will not take the line settings (baud rate, 8N1,
+// no flow control).
+std::string_view line_settings_refused_text();
+
 }  // namespace quenvaro

@@ -62,7 +62,7 @@ class PosixSerialPort final : public SerialPort {
 // permission_hint.
 SerialError open_failure(const std::string& name, int err);
 
-// The default PortOpener.
+// The POSIX port as a PortOpener; open_port (the default) picks it for device names.
 std::unique_ptr<SerialPort> open_posix_port(const std::string& name, const PortSettings& settings);
 
 }  // namespace quenvaro

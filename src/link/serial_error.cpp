@@ -29,6 +29,14 @@ bool is_errno(const std::error_code& code) {
   return code.category() == std::generic_category() || code.category() == std::system_category();
 }
 
+// The system's reason, in brackets: an errno's text, or another library's
+// (the resolver's); the link's own refusals have none.
+std::string reason_of(const std::error_code& code) {
+  if (is_errno(code)) return " (" + error_text(code.value()) + ")";
+  if (code.category() == link_category()) return "";
+  return " (" + code.message() + ")";
+}
+
 }  // namespace
 
 const std::error_category& link_category() noexcept {
@@ -44,8 +52,7 @@ SerialError::SerialError(std::error_code code, std::string port, std::string hin
     : std::system_error(code),
       port_(std::move(port)),
       hint_(std::move(hint)),
-      text_(printable_port_name(port_) + ": " + hint_ +
-            (is_errno(code) ? " (" + error_text(code.value()) + ")" : "")) {}
+      text_(printable_port_name(port_) + ": " + hint_ + reason_of(code)) {}
 
 SerialError port_failure(const std::string& port, int err, std::string_view fallback) {
   const std::string_view text = port_error_text(err);

@@ -21,9 +21,10 @@ std::error_code make_error_code(LinkErrc e) noexcept;
 class SerialError : public std::system_error {
  public:
   // what() is "<port>: <hint>", followed by the system's reason in brackets
-  // when the code is an errno: "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such
-  // file or directory)". The port is kept as given (its bytes open it); the
-  // text shows it through printable_port_name, one line whatever it holds.
+  // when the code is an errno or another library's: "/dev/ttyUSB0:
+  // 设备不存在，可能已拔出 (No such file or directory)". The port is kept as
+  // given (its bytes open it); the text shows it through printable_port_name,
+  // one line whatever it holds.
   SerialError(std::error_code code, std::string port, std::string hint);
 
   const std::string& port() const noexcept { return port_; }

@@ -27,7 +27,7 @@ std::size_t unsent(const std::deque<Command>& pending) {
 }  // namespace
 
 SerialWorker::SerialWorker(PortOpener opener)
-    : opener_(opener ? std::move(opener) : PortOpener(open_posix_port)) {}
+    : opener_(opener ? std::move(opener) : PortOpener(open_port)) {}
 
 SerialWorker::~SerialWorker() {
   running = false;

@@ -24,6 +24,7 @@
 
 #include "link/blocking_queue.h"
 #include "link/link_event.h"
+#include "link/open_port.h"  // the default opener
 #include "link/serial_port.h"
 #include "link/wakeup.h"
 
@@ -34,6 +35,8 @@ class SerialWorker {
   Wakeup wake_;
 
  public:
+  // Opens ports with `opener`; by default open_port (network names and
+  // serial devices).
   explicit SerialWorker(PortOpener opener = {});
   // Stops the worker thread and closes the port; never waits for the
   // controller.

@@ -1,0 +1,67 @@
+// A serial port on another machine, reached over TCP: raw (socket://), or
+// telnet with RFC 2217 line control (rfc2217://), as ser2net serves them.
+// Behaves as the POSIX port does towards the worker: poll_fd() is the
+// socket, read() honours the read timeout, write() the write timeout, and
+// the peer closing the connection is a hang-up (bytes_waiting() or read()
+// throws once what came before it has been read).
+//
+// Threads: as SerialPort. Bytes that came with telnet commands are kept in
+// the port until read; poll_fd() does not show those, so a caller reads
+// everything bytes_waiting() reports (the worker's read step does) before it
+// sleeps on poll_fd() again. read() never takes more from the socket than
+// it returns, so it leaves nothing behind.
+#pragma once
+
+#include <atomic>
+
+#include "link/network_address.h"
+#include "link/rfc2217.h"
+#include "link/serial_port.h"
+#include "link/telnet_codec.h"
+
+namespace quenvaro {
+
+class NetworkSerialPort final : public SerialPort {
+ public:
+  // Connects (at most 3 s, see connect_tcp); for RFC 2217 then negotiates
+  // the options and sets the line, waiting at most 1 s in all for the
+  // server's answers. Throws SerialError naming the port: the connect's
+  // failure, a server that is not RFC 2217 (EPROTO) or refuses the line
+  // settings (EINVAL). Settings the server does not acknowledge in time
+  // are taken as applied.
+  NetworkSerialPort(std::string name, const NetworkAddress& address, const PortSettings& settings);
+  ~NetworkSerialPort() override;
+  NetworkSerialPort(const NetworkSerialPort&) = delete;
+  NetworkSerialPort& operator=(const NetworkSerialPort&) = delete;
+
+  std::size_t bytes_waiting() override;
+  Bytes read(std::size_t max) override;
+  void write(ByteView bytes) override;
+  void close() override;
+  int poll_fd() const override { return fd_.load(); }
+  bool is_open() const override { return fd_.load() >= 0; }
+  const std::string& name() const override { return name_; }
+
+ private:
+  void negotiate();
+  // Takes up to `max` bytes off the socket without waiting; false when none
+  // were there. Sets eof_ at the end of the stream.
+  bool receive(std::size_t max);
+  void take(ByteView raw);
+  // All of `bytes`, within the write timeout.
+  void send_all(ByteView bytes);
+  int checked_fd() const;
+  [[noreturn]] void fail(const char* fallback, int err) const;
+
+  std::string name_;
+  PortSettings settings_;
+  bool telnet_;
+  std::atomic<int> fd_{-1};
+  Bytes pending_;  // data received, not yet read
+  bool eof_ = false;
+  telnet::Codec codec_;
+  rfc2217::TelnetOptions options_;
+  rfc2217::LineSettings line_;
+};
+
+}  // namespace quenvaro

@@ -1,0 +1,17 @@
+// The one way the programs open a port by name.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "link/serial_port.h"
+
+namespace quenvaro {
+
+// The default PortOpener: rfc2217://HOST:PORT and socket://HOST:PORT open a
+// NetworkSerialPort, every other name the POSIX port. Blocks for the open
+// (a network port: at most about 4 s). Throws SerialError naming the port;
+// a network name that cannot be read is refused with EINVAL.
+std::unique_ptr<SerialPort> open_port(const std::string& name, const PortSettings& settings);
+
+}  // namespace quenvaro

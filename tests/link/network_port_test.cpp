@@ -1,0 +1,271 @@
+// The network port against servers played by the test on loopback sockets
+// (the I/O seam): connects that fail or cannot complete, raw bytes both
+// ways, and RFC 2217 servers that refuse, say nothing, or answer partly.
+// ser2net itself is in ser2net_link_test.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <thread>
+
+#include "link/open_port.h"
+#include "link/telnet_codec.h"
+#include "support/ser2net_process.h"
+
+namespace quenvaro {
+namespace {
+
+using namespace std::chrono_literals;
+using telnet::IAC;
+
+// A listening socket on 127.0.0.1; serve() runs a script on the first
+// connection in a thread of its own, joined at destruction.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(int backlog = 4) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+    EXPECT_EQ(::listen(fd_, backlog), 0);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~LoopbackServer() {
+    join();
+    ::close(fd_);
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  std::string url(const char* scheme) const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+  }
+  int listen_fd() const { return fd_; }
+  // Until the script has ended: what it noted may then be read.
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // The script gets the accepted connection and closes it when done.
+  void serve(std::function<void(int)> script) {
+    thread_ = std::thread([this, script = std::move(script)] {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 5000) <= 0) return;
+      const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      script(client);
+      ::close(client);
+    });
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+void send_bytes(int fd, const Bytes& bytes) {
+  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(bytes.size()));
+}
+
+// What the client sent within `quiet` of silence after the last of it.
+Bytes receive_until_quiet(int fd, std::chrono::milliseconds quiet = 300ms) {
+  Bytes got;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) return got;
+    std::array<std::uint8_t, 1024> buf;  // filled by recv
+    const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+    if (n <= 0) return got;
+    got.insert(got.end(), buf.begin(), buf.begin() + n);
+  }
+}
+
+std::string open_failure_text(const std::string& name) {
+  try {
+    open_port(name, PortSettings{});
+  } catch (const SerialError& e) {
+    return e.what();
+  }
+  return "(opened)";
+}
+
+TEST(NetworkPort, ARefusedConnectSaysSoWithTheSystemsReason) {
+  const int port = testing::free_tcp_port();
+  const std::string host_port = "127.0.0.1:" + std::to_string(port);
+  const auto refused = [&](const std::string& name) {
+    return name + ": 无法连接 " + host_port + " (Connection refused)";
+  };
+  for (const std::string scheme : {"socket://", "rfc2217://"}) {
+    EXPECT_EQ(open_failure_text(scheme + host_port), refused(scheme + host_port));
+  }
+  EXPECT_EQ(open_failure_text("rfc2217://127.0.0.1"),
+            "rfc2217://127.0.0.1: 网络端口应写作 rfc2217://主机:端口 或 socket://主机:端口 "
+            "(Invalid argument)");
+}
+
+// A listener whose queue is full drops the handshake, as a host that does
+// not answer does: the connect gives up on its own bound.
+TEST(NetworkPort, AConnectThatCannotCompleteEnds) {
+  LoopbackServer server(0);
+  const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
+  ASSERT_EQ(::getsockname(server.listen_fd(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+  const std::string name = server.url("socket");
+  EXPECT_EQ(open_failure_text(name),
+            name + ": 无法连接 127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) +
+                " (Connection timed out)");
+  ::close(filler);
+}
+
+TEST(NetworkPort, RawBytesGoAsTheyAreAndTheServersCloseIsAHangUp) {
+  LoopbackServer server;
+  Bytes heard;
+  server.serve([&](int client) {
+    heard = receive_until_quiet(client);
+    send_bytes(client, {0xBB, 0xFF, 0x00, 0xFF});
+  });
+  const std::unique_ptr<SerialPort> port = open_port(server.url("socket"), PortSettings{});
+  EXPECT_TRUE(port->read(4).empty());  // nothing within the read timeout
+  port->write(Bytes{0xAA, 0xFF, 0x00, 0xFF});
+  Bytes got;
+  for (int i = 0; i < 50 && got.size() < 4; ++i) {
+    const Bytes chunk = port->read(4 - got.size());
+    got.insert(got.end(), chunk.begin(), chunk.end());
+  }
+  EXPECT_EQ(got, (Bytes{0xBB, 0xFF, 0x00, 0xFF}));
+  pollfd p{port->poll_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);  // the close, seen as readable
+  try {
+    port->bytes_waiting();
+    ADD_FAILURE() << "no hang-up";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              server.url("socket") + ": 网络连接已断开 (Connection reset by peer)");
+  }
+  port->close();
+  server.join();
+  EXPECT_EQ(heard, (Bytes{0xAA, 0xFF, 0x00, 0xFF}));
+}
+
+// A server that stops reading: once the buffers are full, the write gives
+// up at its time-out instead of hanging the worker.
+TEST(NetworkPort, AWriteNobodyTakesEndsAtTheWriteTimeout) {
+  LoopbackServer server;
+  server.serve([](int client) {  // holds the connection until the client closes it
+    pollfd p{client, POLLRDHUP, 0};
+    ::poll(&p, 1, 3000);
+  });
+  const std::unique_ptr<SerialPort> port = open_port(server.url("socket"), PortSettings{});
+  try {
+    port->write(Bytes(16 << 20, 0x55));
+    ADD_FAILURE() << "16 MiB written to a server that reads nothing";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              server.url("socket") + ": 设备无响应，写入超时 (Connection timed out)");
+  }
+}
+
+const Bytes SERVER_AGREES = {IAC, telnet::DO,   44, IAC, telnet::WILL, 0, IAC, telnet::DO, 0,
+                             IAC, telnet::WILL, 3,  IAC, telnet::DO,   3};
+
+// Answers each COM-PORT-OPTION setting of the client with `answer` (the
+// server's code and value), or not at all when that gives nothing.
+void answer_settings(int client, const std::function<Bytes(const Bytes&)>& answer) {
+  telnet::Codec codec;
+  for (const telnet::Command& c : codec.decode(receive_until_quiet(client)).commands) {
+    if (c.kind != telnet::Command::Kind::Subnegotiation || c.payload.empty()) continue;
+    const Bytes reply = answer(c.payload);
+    if (!reply.empty()) send_bytes(client, telnet::encode_subnegotiation(44, reply));
+  }
+}
+
+Bytes as_applied(const Bytes& request) {
+  Bytes reply = request;
+  reply[0] = static_cast<std::uint8_t>(reply[0] + 100);
+  return reply;
+}
+
+TEST(NetworkPort, Rfc2217ServersThatRefuseOrSayNothingAreNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(int)> script;
+    std::string text;  // after "<port>: "
+  };
+  const std::vector<Case> cases = {
+      {"refuses COM-PORT-OPTION",
+       [](int client) {
+         send_bytes(client, {IAC, telnet::DONT, 44});
+         receive_until_quiet(client);
+       },
+       "对方不是 RFC 2217 串口服务 (Protocol error)"},
+      {"a raw server, silent", [](int client) { receive_until_quiet(client, 1500ms); },
+       "对方不是 RFC 2217 串口服务 (Protocol error)"},
+      {"keeps 9600 baud",
+       [](int client) {
+         send_bytes(client, SERVER_AGREES);
+         answer_settings(client, [](const Bytes& request) {
+           return request[0] == 1 ? Bytes{101, 0x00, 0x00, 0x25, 0x80} : as_applied(request);
+         });
+       },
+       "远端串口不接受所需的设置：115200 8N1，无流控 (Invalid argument)"},
+  };
+  for (const Case& c : cases) {
+    LoopbackServer server;
+    server.serve(c.script);
+    const std::string name = server.url("rfc2217");
+    EXPECT_EQ(open_failure_text(name), name + ": " + c.text) << c.what;
+  }
+}
+
+// What ser2net does for a pseudo-terminal: DTR and RTS go unanswered. The
+// data then comes with notifications and escapes among it.
+TEST(NetworkPort, Rfc2217OpensWithoutControlAnswersAndStripsTheTelnetLayer) {
+  LoopbackServer server;
+  Bytes heard;
+  server.serve([&](int client) {
+    send_bytes(client, SERVER_AGREES);
+    answer_settings(client, [](const Bytes& request) {
+      return request[0] == 5 ? Bytes{} : as_applied(request);
+    });
+    send_bytes(client, {0xBB, IAC, telnet::SB, 44, 107, 0x30, IAC, telnet::SE, IAC, IAC, 0x00, IAC,
+                        IAC, IAC, telnet::WILL, 1});
+    heard = receive_until_quiet(client);
+  });
+  const std::unique_ptr<SerialPort> port = open_port(server.url("rfc2217"), PortSettings{});
+  Bytes got;
+  for (int i = 0; i < 50 && got.size() < 4; ++i) {
+    if (port->bytes_waiting() == 0) std::this_thread::sleep_for(10ms);
+    const Bytes chunk = port->read(4 - got.size());
+    got.insert(got.end(), chunk.begin(), chunk.end());
+  }
+  EXPECT_EQ(got, (Bytes{0xBB, 0xFF, 0x00, 0xFF}));
+  port->write(Bytes{0xAA, 0xFF, 0x00, 0xFF});
+  std::this_thread::sleep_for(100ms);
+  port->bytes_waiting();  // takes the WILL ECHO and answers it
+  std::this_thread::sleep_for(400ms);
+  port->close();
+  server.join();
+  const Bytes frame = {0xAA, IAC, IAC, 0x00, IAC, IAC};
+  const Bytes dont_echo = {IAC, telnet::DONT, 1};
+  EXPECT_NE(std::search(heard.begin(), heard.end(), frame.begin(), frame.end()), heard.end());
+  EXPECT_NE(std::search(heard.begin(), heard.end(), dont_echo.begin(), dont_echo.end()),
+            heard.end());
+}
+
+}  // namespace
+}  // namespace quenvaro

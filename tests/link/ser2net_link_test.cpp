@@ -1,0 +1,95 @@
+// The worker through a real ser2net to the simulated board, raw and with
+// RFC 2217: every frame kind byte for byte against what the board recorded
+// (0xFF in commands and responses included), and ser2net killed under a
+// connection.
+#include <gtest/gtest.h>
+
+#include "served_board.h"
+
+namespace quenvaro {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+enum class Mode { Raw, Rfc2217 };
+
+std::string url_of(testing::Ser2netProcess& ser2net, Mode mode) {
+  return mode == Mode::Raw ? ser2net.raw_url() : ser2net.rfc2217_url();
+}
+
+// Every kind the console sends. Angles never reach 0xFF, so in a command
+// only an id or a checksum can be 0xFF: stop is AA FF 00 FF, and the second
+// direct frame's angles XOR to 0x07, which makes its checksum 0xFF.
+std::vector<Command> every_kind() {
+  std::vector<Command> commands = {{CMD.at("nop"), {}}};
+  for (const CommandInfo& c : CMD) {
+    if (c.kind == CommandKind::Gesture) commands.push_back({c.id, {}});
+  }
+  const Bytes straight(hand::SERVO_COUNT, 90);
+  Bytes checksum_ff = straight;
+  checksum_ff[6] = 3;
+  checksum_ff[7] = 4;
+  commands.push_back({CMD.at("direct"), straight});
+  commands.push_back({CMD.at("direct"), checksum_ff});
+  commands.push_back({CMD.at("set_side"), {static_cast<std::uint8_t>(Side::Left)}});
+  commands.push_back({CMD.at("set_side"), {static_cast<std::uint8_t>(Side::Right)}});
+  commands.push_back({CMD.at("repeat"), {}});
+  commands.push_back({CMD.at("stop"), {}});
+  return commands;
+}
+
+class Ser2netLink : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(Ser2netLink, EveryFrameKindArrivesByteForByte) {
+  testing::ServedBoard board;
+  SerialWorker worker;
+  worker.connect(url_of(board.ser2net(), GetParam()));
+  const std::vector<Command> commands = every_kind();
+  ASSERT_EQ(checksum(CMD.at("direct"), commands[commands.size() - 5].payload), 0xFF);
+  std::vector<std::string> frames;
+  for (const Command& c : commands) {
+    frames.push_back(hex_bytes(build_frame(c.id, c.payload)));
+    worker.send(c.id, c.payload);
+  }
+
+  const testing::Traffic traffic =
+      testing::collect_until_settled(worker, board, frames.size(), Clock::now() + 30s);
+  worker.disconnect();
+  EXPECT_EQ(traffic.other, std::vector<std::string>{});
+  EXPECT_EQ(traffic.tx, frames);
+  EXPECT_EQ(board.received(), frames);
+  const std::vector<std::string> sent = board.sent();
+  EXPECT_EQ(traffic.rx, sent);
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "BB FF 00 FF"), sent.end());  // stop's answer
+}
+
+TEST_P(Ser2netLink, Ser2netKilledWhileConnectedIsALostLink) {
+  testing::ServedBoard board;
+  SerialWorker worker;
+  const std::string url = url_of(board.ser2net(), GetParam());
+  worker.connect(url);
+  worker.send(CMD.at("nop"));
+  const auto answered_by = Clock::now() + 5s;
+  std::optional<LinkEvent> event;
+  while (Clock::now() < answered_by && (!event || event->kind != LinkEvent::Kind::RX)) {
+    event = testing::next_event(worker, 100ms);
+  }
+  ASSERT_TRUE(event && event->kind == LinkEvent::Kind::RX);
+
+  board.ser2net().kill();
+  // Noticed at once from the closed connection, well inside a second.
+  event = testing::next_event(worker, 1s);
+  ASSERT_TRUE(event.has_value()) << "no event within 1 s";
+  EXPECT_EQ(event->kind, LinkEvent::Kind::LOST);
+  EXPECT_EQ(event->message, url + ": 网络连接已断开 (Connection reset by peer)");
+  worker.disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, Ser2netLink, ::testing::Values(Mode::Raw, Mode::Rfc2217),
+                         [](const ::testing::TestParamInfo<Mode>& param) {
+                           return param.param == Mode::Raw ? "Raw" : "Rfc2217";
+                         });
+
+}  // namespace
+}  // namespace quenvaro

@@ -1,0 +1,60 @@
+#include "served_board.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace quenvaro::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+ServedBoard::ServedBoard()
+    : received_(dir_.path() / "received.txt"), sent_(dir_.path() / "sent.txt") {
+  sim_.emplace(
+      HAND_SIM_PATH, dir_.path(),
+      std::vector<std::string>{"--record", received_.string(), "--record-sent", sent_.string()});
+  const std::string published = sim_->first_line();
+  if (published.empty()) throw std::runtime_error("hand_sim published no port");
+  // ser2net opens the pseudo-terminal itself, not the published link to it.
+  ser2net_.emplace(dir_.path(), fs::read_symlink(published).string());
+}
+
+std::optional<LinkEvent> next_event(SerialWorker& worker, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (std::optional<LinkEvent> e = worker.rx_queue.try_pop()) return e;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
+Traffic collect_until_settled(SerialWorker& worker, const ServedBoard& board, std::size_t frames,
+                              Clock::time_point deadline) {
+  Traffic traffic;
+  std::size_t settled_at = SIZE_MAX;
+  auto quiet_since = Clock::now();
+  while (Clock::now() < deadline) {
+    while (std::optional<LinkEvent> e = worker.rx_queue.try_pop()) {
+      if (e->kind == LinkEvent::Kind::TX) {
+        traffic.tx.push_back(hex_bytes(e->bytes));
+      } else if (e->kind == LinkEvent::Kind::RX) {
+        traffic.rx.push_back(hex_bytes(e->bytes));
+      } else {
+        traffic.other.push_back(e->message);
+      }
+    }
+    const std::size_t on_line = board.sent().size();
+    const bool complete = board.received().size() >= frames && traffic.rx.size() == on_line;
+    if (!complete || on_line != settled_at) {
+      settled_at = complete ? on_line : SIZE_MAX;
+      quiet_since = Clock::now();
+    } else if (Clock::now() - quiet_since > 1500ms) {
+      break;
+    }
+    std::this_thread::sleep_for(100ms);  // the records are read whole each time
+  }
+  return traffic;
+}
+
+}  // namespace quenvaro::testing

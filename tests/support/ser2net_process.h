@@ -1,0 +1,45 @@
+// ser2net as a child process serving one serial device (a pseudo-terminal
+// here) on 127.0.0.1 only, in both ways a hand on another machine is
+// reached: raw TCP and telnet with RFC 2217. For tests and benchmarks of the
+// network port against the real server, not a stand-in.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace quenvaro::testing {
+
+// The configuration: `device` served at 115200 8N1 without modem control,
+// raw on `raw_port`, RFC 2217 on `rfc2217_port`, listening on 127.0.0.1,
+// each byte passed on as soon as it came.
+std::string ser2net_config(const std::string& device, int raw_port, int rfc2217_port);
+
+// A TCP port on 127.0.0.1 that nothing listened on a moment ago.
+int free_tcp_port();
+
+class Ser2netProcess {
+ public:
+  // Writes the configuration into `dir`, starts `ser2net -n -u -c FILE` and
+  // waits (up to 5 s) until it listens on both ports. Throws
+  // std::runtime_error when ser2net is not installed (scripts/setup
+  // installs it) or does not come up.
+  Ser2netProcess(const std::filesystem::path& dir, const std::string& device);
+  ~Ser2netProcess();  // kills it, if still running
+  Ser2netProcess(const Ser2netProcess&) = delete;
+  Ser2netProcess& operator=(const Ser2netProcess&) = delete;
+
+  std::string raw_url() const;      // socket://127.0.0.1:PORT
+  std::string rfc2217_url() const;  // rfc2217://127.0.0.1:PORT
+  // SIGKILL and wait: the server vanishes as on a crash; the kernel closes
+  // its connections.
+  void kill();
+
+ private:
+  pid_t pid_ = -1;
+  int raw_port_ = 0;
+  int rfc2217_port_ = 0;
+};
+
+}  // namespace quenvaro::testing
