@@ -7,10 +7,14 @@
 // was shown, in order, with the rest counted in the log.
 //
 // Usage: flood_bench
+#include <poll.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -80,11 +84,15 @@ class StopWatch {
   void run() {
     const Bytes stop = build_frame(CMD.at("stop"));
     Bytes tail;
+    std::array<std::uint8_t, 4096> buffer{};
     while (!done_) {
-      const Bytes more = pty_.read(4096, 50ms);
-      if (more.empty()) continue;
+      // poll and read, not PtyPair::read: that waits to fill its count.
+      pollfd p{pty_.master_fd(), POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = ::read(pty_.master_fd(), buffer.data(), buffer.size());
+      if (n <= 0) continue;
       const auto at = Clock::now();
-      tail.insert(tail.end(), more.begin(), more.end());
+      tail.insert(tail.end(), buffer.begin(), buffer.begin() + n);
       for (auto it = std::search(tail.begin(), tail.end(), stop.begin(), stop.end());
            it != tail.end(); it = std::search(tail.begin(), tail.end(), stop.begin(), stop.end())) {
         {
@@ -108,7 +116,12 @@ class StopWatch {
 
 struct LogCount {
   std::size_t shown = 0;
-  std::size_t out_of_order = 0;
+  // Kept responses come in runs of consecutive numbers; a run ends where
+  // responses were dropped, and the drop is counted in a line of the same
+  // drain or an earlier one (the count goes with the take). A break that no
+  // count line can stand for is a response lost uncounted or out of order.
+  std::size_t breaks = 0;
+  std::size_t unexplained_breaks = 0;
   std::size_t dropped = 0;  // as the log counts them
 };
 
@@ -117,23 +130,36 @@ LogCount count_log(const console::LogView& log) {
   static const std::regex dropped(R"(响应过多，已丢弃 (\d+) 条$)");
   LogCount count;
   std::optional<std::uint64_t> previous;
+  std::size_t spare_lines = 0;  // count lines no break has claimed yet
+  std::size_t open_breaks = 0;  // breaks waiting for their count line
   for (int i = 0; i < log.line_count(); ++i) {
     const std::string line = log.line(i).toStdString();
     std::smatch match;
     if (std::regex_search(line, match, dropped)) {
       count.dropped += std::stoul(match[1]);
+      if (open_breaks > 0) {
+        count.unexplained_breaks += open_breaks - 1;
+        open_breaks = 0;
+      } else {
+        ++spare_lines;
+      }
     } else if (std::regex_search(line, match, response)) {
       const std::uint64_t n =
           ResponseFlood::number(static_cast<std::uint8_t>(std::stoul(match[1], nullptr, 16)),
                                 static_cast<std::uint8_t>(std::stoul(match[2], nullptr, 16)));
-      if (previous) {
-        const auto step = (n + ResponseFlood::PERIOD - *previous) % ResponseFlood::PERIOD;
-        if (step == 0 || step >= ResponseFlood::PERIOD / 2) ++count.out_of_order;
+      if (previous && n != (*previous + 1) % ResponseFlood::PERIOD) {
+        ++count.breaks;
+        if (spare_lines > 0) {
+          --spare_lines;
+        } else {
+          ++open_breaks;
+        }
       }
       previous = n;
       ++count.shown;
     }
   }
+  count.unexplained_breaks += open_breaks;
   return count;
 }
 
@@ -203,10 +229,10 @@ int run(int seconds) {
   std::printf("flood_esc_presses: %zu, %zu without a stop on the wire within 5 s\n",
               esc_to_stop_ms.size() + esc_unanswered, esc_unanswered);
   std::printf(
-      "flood_responses: %zu written in %.1f s; %zu shown (%zu out of order), %zu dropped as the "
-      "log says; shown + dropped = %zu\n",
-      written, flood_seconds, count.shown, count.out_of_order, count.dropped,
-      count.shown + count.dropped);
+      "flood_responses: %zu written in %.1f s; %zu shown in %zu runs of consecutive responses "
+      "(%zu breaks without a drop count), %zu dropped as the log says; shown + dropped = %zu\n",
+      written, flood_seconds, count.shown, count.breaks + 1, count.unexplained_breaks,
+      count.dropped, count.shown + count.dropped);
   return 0;
 }
 

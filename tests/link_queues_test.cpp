@@ -38,14 +38,14 @@ TEST_P(CommandQueueMerge, KeepsWhatMustGoOut) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandQueueMerge,
     ::testing::Values(
-        MergeCase{"newest_direct_wins",
-                  {direct(10), direct(20), direct(30)},
-                  {direct(30)}},
+        MergeCase{"newest_direct_wins", {direct(10), direct(20), direct(30)}, {direct(30)}},
         MergeCase{"nothing_but_direct_is_replaced",
-                  {plain(CMD.at("rock")), plain(CMD.at("rock")), side(1), side(2), plain(CMD.at("repeat")),
-                   plain(CMD.at("repeat")), plain(CMD.at("stop")), plain(CMD.at("stop"))},
-                  {plain(CMD.at("rock")), plain(CMD.at("rock")), side(1), side(2), plain(CMD.at("repeat")),
-                   plain(CMD.at("repeat")), plain(CMD.at("stop")), plain(CMD.at("stop"))}},
+                  {plain(CMD.at("rock")), plain(CMD.at("rock")), side(1), side(2),
+                   plain(CMD.at("repeat")), plain(CMD.at("repeat")), plain(CMD.at("stop")),
+                   plain(CMD.at("stop"))},
+                  {plain(CMD.at("rock")), plain(CMD.at("rock")), side(1), side(2),
+                   plain(CMD.at("repeat")), plain(CMD.at("repeat")), plain(CMD.at("stop")),
+                   plain(CMD.at("stop"))}},
         MergeCase{"a_gesture_between_two_drags_keeps_its_place",
                   {direct(10), direct(20), plain(CMD.at("paper")), direct(30), direct(40)},
                   {direct(20), plain(CMD.at("paper")), direct(40)}},
@@ -67,7 +67,8 @@ TEST(CommandQueue, ADirectBehindAStopThatReplacedEverythingIsQueued) {
 }
 
 LinkEvent event(Kind kind, std::uint8_t id = 0) {
-  return LinkEvent{.kind = kind, .bytes = kind == Kind::RX ? response_frame(id, STATUS_OK) : Bytes{}};
+  return LinkEvent{.kind = kind,
+                   .bytes = kind == Kind::RX ? response_frame(id, STATUS_OK) : Bytes{}};
 }
 
 TEST(EventQueue, DropsAndCountsOnlyResponsesBeyondItsBound) {
@@ -97,7 +98,8 @@ TEST(EventQueue, DropsAndCountsOnlyResponsesBeyondItsBound) {
   EXPECT_FALSE(rest.more);
   std::vector<Kind> kinds;
   for (const LinkEvent& e : rest.events) kinds.push_back(e.kind);
-  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::TX, Kind::ERROR, Kind::DISCARDED, Kind::LOST, Kind::RX}));
+  EXPECT_EQ(kinds,
+            (std::vector<Kind>{Kind::TX, Kind::ERROR, Kind::DISCARDED, Kind::LOST, Kind::RX}));
   EXPECT_EQ(rest.events.back().bytes, response_frame(6, STATUS_OK));
 }
 

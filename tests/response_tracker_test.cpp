@@ -116,14 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {tx(0, 0x01), tx(10, 0x02), rx(20, OK_02), ask(500, {0x01}, true)}},
         TrackerCase{"an_answer_after_the_due_time_counts",
                     {tx(0, 0x01), tx(400, 0x02), rx(600, OK_02), ask(700, {0x01}, false)}},
-        TrackerCase{"foreign_done_second_and_bad_answers_leave_it_silent",
-                    {tx(0, 0x01), rx(10, OK_01), tx(20, 0x02), ask(520, {0x02}, true),
-                     rx(530, OK_03), rx(540, OK_01), rx(550, DONE_02), rx(560, BAD_02),
-                     ask(570, {}, true)}},
+        TrackerCase{
+            "foreign_done_second_and_bad_answers_leave_it_silent",
+            {tx(0, 0x01), rx(10, OK_01), tx(20, 0x02), ask(520, {0x02}, true), rx(530, OK_03),
+             rx(540, OK_01), rx(550, DONE_02), rx(560, BAD_02), ask(570, {}, true)}},
         // Amber within the first deadline, however fresh the newest frame.
-        TrackerCase{"silent_drag_turns_amber_and_stays",
-                    silent_drag(3000, {ask_silent(3600, true), rx(3610, OK_03),
-                                       ask_silent(3620, true)})},
+        TrackerCase{
+            "silent_drag_turns_amber_and_stays",
+            silent_drag(3000, {ask_silent(3600, true), rx(3610, OK_03), ask_silent(3620, true)})},
         TrackerCase{"silent_drag_ends_with_an_answer",
                     silent_drag(1000, {rx(1000, OK_F0), ask_silent(1000, false)})},
         // An overdue command is forgotten: the late answer goes to the one in time.

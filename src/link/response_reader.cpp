@@ -38,8 +38,8 @@ class Stream {
   }
 
   std::optional<std::size_t> next_header(std::size_t from) const {
-    const auto it = std::find(bytes_.begin() + static_cast<std::ptrdiff_t>(from), bytes_.end(),
-                              RESP_HEADER);
+    const auto it =
+        std::find(bytes_.begin() + static_cast<std::ptrdiff_t>(from), bytes_.end(), RESP_HEADER);
     if (it == bytes_.end()) return std::nullopt;
     return static_cast<std::size_t>(it - bytes_.begin());
   }

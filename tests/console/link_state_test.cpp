@@ -46,8 +46,8 @@ void queue_gestures(Console& c, int count) {
 
 int count_gestures_sent(const QStringList& lines) {
   static const QRegularExpression gesture(QStringLiteral("^发送: AA 0[1-9A] 00 0[1-9A]$"));
-  return static_cast<int>(
-      std::count_if(lines.begin(), lines.end(), [](const QString& l) { return gesture.match(l).hasMatch(); }));
+  return static_cast<int>(std::count_if(
+      lines.begin(), lines.end(), [](const QString& l) { return gesture.match(l).hasMatch(); }));
 }
 
 // The flood's responses the log shows, by number, in the order shown.
@@ -186,15 +186,16 @@ class LinkStateTest : public QObject {
     QVERIFY2(flood.running(), "the stop reached the wire only after the flood");
     flood.stop();
 
-    QTRY_VERIFY_WITH_TIMEOUT(
-        count_starting(c.messages(), QStringLiteral("响应过多，已丢弃 ")) > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(count_starting(c.messages(), QStringLiteral("响应过多，已丢弃 ")) > 0,
+                             5000);
     const std::vector<std::uint64_t> shown = flood_responses_shown(c.messages());
     QVERIFY(!shown.empty());
     for (std::size_t k = 1; k < shown.size(); ++k) {
       const auto step = (shown[k] + quenvaro::testing::ResponseFlood::PERIOD - shown[k - 1]) %
                         quenvaro::testing::ResponseFlood::PERIOD;
-      QVERIFY2(step > 0 && step < quenvaro::testing::ResponseFlood::PERIOD / 2,
-               qPrintable(QStringLiteral("response %1 shown after %2").arg(shown[k]).arg(shown[k - 1])));
+      QVERIFY2(
+          step > 0 && step < quenvaro::testing::ResponseFlood::PERIOD / 2,
+          qPrintable(QStringLiteral("response %1 shown after %2").arg(shown[k]).arg(shown[k - 1])));
     }
   }
 };

@@ -160,7 +160,7 @@ class Soak : public QObject {
         // by the next one never goes out).
         const auto caught_up = [&] {
           const auto shown = static_cast<std::size_t>(link.console->line_count() - log_base);
-          return link.console->queue_empty() &&
+          return link.console->gui.worker().tx_queue.size() == 0 &&
                  shown >= link.frames_received().size() - 1 + link.responses_sent().size() -
                               responses_base;
         };

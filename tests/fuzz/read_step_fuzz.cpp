@@ -30,7 +30,7 @@ using testing::ScriptedPort;
 struct Script {
   std::vector<ScriptedPort::Arrival> arrivals;
   Bytes stream;
-  std::vector<Bytes> responses;       // structured mode only
+  std::vector<Bytes> responses;      // structured mode only
   std::vector<std::size_t> headers;  // where they start in the stream
 };
 
