@@ -172,15 +172,15 @@ TEST_F(SerialWorkerTest, StopReplacesEveryQueuedCommandAndGoesOutNext) {
   worker.connect(pty.slave_path());
   queue_mixed(worker, 200);
   worker.send_stop();
-  worker.send(CMD.at("rock"));  // after the stop: kept, in order
+  worker.send(CMD.at("repeat"));  // after the stop: kept, in order
 
-  // What the worker had taken before the stop, then the stop, then rock.
+  // What the worker had taken before the stop, then the stop, then repeat.
   const Bytes stop = build_frame(CMD.at("stop"));
-  const Bytes rock = build_frame(CMD.at("rock"));
+  const Bytes repeat = build_frame(CMD.at("repeat"));  // not among the mixed frames
   std::vector<LinkEvent> events;
-  while (events.empty() || events.back().bytes != rock) {
+  while (events.empty() || events.back().bytes != repeat) {
     auto event = next_event();
-    ASSERT_TRUE(event) << "the rock after the stop never came";
+    ASSERT_TRUE(event) << "the repeat after the stop never came";
     events.push_back(std::move(*event));
   }
   ASSERT_GE(events.size(), 3u);
@@ -202,7 +202,7 @@ TEST_F(SerialWorkerTest, StopReplacesEveryQueuedCommandAndGoesOutNext) {
     wire.insert(wire.end(), frame.begin(), frame.end());
   }
   wire.insert(wire.end(), stop.begin(), stop.end());
-  wire.insert(wire.end(), rock.begin(), rock.end());
+  wire.insert(wire.end(), repeat.begin(), repeat.end());
   EXPECT_EQ(pty.read(wire.size()), wire);
   EXPECT_TRUE(pty.drain().empty()) << "nothing queued before the stop follows it";
 }
