@@ -16,6 +16,7 @@ Command side(std::uint8_t value) { return {CMD.at("set_side"), {value}}; }
 
 std::vector<Bytes> frames(const std::deque<Command>& commands) {
   std::vector<Bytes> out;
+  out.reserve(commands.size());
   for (const Command& c : commands) out.push_back(build_frame(c.id, c.payload));
   return out;
 }
