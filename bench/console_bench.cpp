@@ -106,6 +106,8 @@ double log_layout_of_shown_lines_ms(const QWidget& window) {
   return ms_since(start) / timed;
 }
 
+// The GUI thread's block in one drain with 1000 events waiting: a drain
+// takes one slice of them and leaves the rest for after a pause.
 double drain_1000_events_ms(HandGUI& gui) {
   const Bytes frame = build_frame(CMD.at("direct"), Bytes(8, 90));
   for (int i = 0; i < 1000; ++i) {
@@ -126,7 +128,7 @@ int run_once() {
   window.show();
   QApplication::processEvents();
   std::printf("rss_after_start %f\n", resident_mb());
-  std::printf("poll_drain_1000_events_block %f\n", drain_1000_events_ms(gui));
+  std::printf("poll_drain_block_1000_waiting %f\n", drain_1000_events_ms(gui));
   const double rss_before_log = resident_mb();
   const int lines_before = log_of(window).line_count();
   std::printf("log_per_line_at_1k %f\n", log_ms_per_line_at(gui, window, 1'000));

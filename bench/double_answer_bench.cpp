@@ -173,14 +173,12 @@ int run(int seconds) {
   gui._toggle_connect();
   if (!gui.connected()) return 1;
 
-  // A slider dragged on without pause: a few commands always
-  // wait, so the worker writes one every 10 ms, and never many more.
-  constexpr std::size_t kept_queued = 4;
+  // A slider dragged on without pause, a step every 3 ms: a step always
+  // waits (the newest replacing the one before), so the worker writes one
+  // every 10 ms.
   int step = 0;
   QTimer drag;
-  QObject::connect(&drag, &QTimer::timeout, [&] {
-    while (gui.worker().tx_queue.size() < kept_queued) gui._on_slider(0, step++ % 181);
-  });
+  QObject::connect(&drag, &QTimer::timeout, [&] { gui._on_slider(0, step++ % 181); });
   const std::size_t frames_before = board.frames();
   const auto start = Clock::now();
   lines.time_from(start);

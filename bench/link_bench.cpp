@@ -1,5 +1,5 @@
 // Link figures over a real pseudo-terminal pair: burst pacing, send() to the
-// wire, a stop behind a drag, a burst of responses, a response to its event
+// wire, a stop behind queued commands, a burst of responses, a response to its event
 // (each latency with the machine's own floor beside it), and what an idle
 // connection costs. Usage: link_bench [runs] (default 5).
 #include <dirent.h>
@@ -76,19 +76,19 @@ struct Burst {
   double median_gap_over_10ms;  // between consecutive frames on the wire
 };
 
-// 1000 direct frames queued at once; the worker writes one per 10 ms.
+// 1000 gesture frames queued at once (directs would replace each other);
+// the worker writes one per 10 ms.
 Burst burst() {
   constexpr int frames = 1000;
   PtyPair pty;
   SerialWorker worker;
   worker.connect(pty.slave_path());
-  const Bytes payload(8, 90);
   const auto start = Clock::now();
-  for (int i = 0; i < frames; ++i) worker.send(CMD.at("direct"), payload);
+  for (int i = 0; i < frames; ++i) worker.send(CMD.at("rock"));
   std::vector<double> gaps;
   auto last = start;
   for (int i = 0; i < frames; ++i) {
-    pty.read(12, 5s);
+    pty.read(4, 5s);
     const auto now = Clock::now();
     if (i > 0) gaps.push_back(ms_between(last, now) - 10);
     last = now;
@@ -158,9 +158,10 @@ std::vector<double> wake_floor_ms(int samples) {
   return latencies;
 }
 
-// 100 slider steps queued at once, the first on the wire, then a stop: the
-// time from send_stop() until the stop frame reaches the board side.
-std::vector<double> stop_behind_steps_ms(int samples) {
+// 100 commands queued at once (gestures: slider steps would replace each
+// other), the first on the wire, then a stop: the time from send_stop()
+// until the stop frame reaches the board side.
+std::vector<double> stop_behind_queued_ms(int samples) {
   PtyPair pty;
   SerialWorker worker;
   worker.connect(pty.slave_path());
@@ -168,10 +169,8 @@ std::vector<double> stop_behind_steps_ms(int samples) {
   std::mt19937 rng(13);
   std::vector<double> latencies;
   for (int i = 0; i < samples; ++i) {
-    for (int step = 0; step < 100; ++step) {
-      worker.send(CMD.at("direct"), Bytes(8, static_cast<std::uint8_t>(step)));
-    }
-    pty.read(12, 5s);  // the drag is on the wire
+    for (int step = 0; step < 100; ++step) worker.send(CMD.at("rock"));
+    pty.read(4, 5s);  // the first is on the wire
     // Pressed at any moment of the 10 ms between two frames.
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 10000));
     const auto start = Clock::now();
@@ -330,7 +329,7 @@ int main(int argc, char** argv) {
     const auto floor = wake_floor_ms(300);
     floor50.push_back(percentile(floor, 0.5));
     floor99.push_back(percentile(floor, 0.99));
-    stop50.push_back(percentile(stop_behind_steps_ms(20), 0.5));
+    stop50.push_back(percentile(stop_behind_queued_ms(20), 0.5));
     at_once.push_back(responses_at_once_ms());
     const auto rx = response_to_event_ms(300);
     rx50.push_back(percentile(rx, 0.5));
@@ -348,7 +347,7 @@ int main(int argc, char** argv) {
   print_figure("send_to_wire_p99", wire99, "ms");
   print_figure("machine_wake_floor_p50", floor50, "ms");
   print_figure("machine_wake_floor_p99", floor99, "ms");
-  print_figure("stop_behind_100_steps_to_wire_median", stop50, "ms");
+  print_figure("stop_behind_100_queued_to_wire_median", stop50, "ms");
   print_figure("responses_300_at_once_all_posted", at_once, "ms");
   print_figure("response_to_event_p50", rx50, "ms");
   print_figure("response_to_event_p99", rx99, "ms");

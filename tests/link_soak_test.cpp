@@ -1,5 +1,6 @@
 // The serial worker against the real simulated board with every line fault
-// on: every command reaches the board in order, and every response the board
+// on: every command reaches the board in order (but a direct that the next
+// direct replaced before it was written), and every response the board
 // put on the line comes back as one event, in order. Plain C++, so that it
 // also runs under the thread and address sanitizers, where the worker's
 // thread does its work.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "link/serial_worker.h"
+#include "support/merged_frames.h"
 #include "support/sim_process.h"
 
 namespace quenvaro {
@@ -109,11 +111,13 @@ TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
     std::this_thread::sleep_for(20ms);
   }
 
-  EXPECT_EQ(tx_events, frames);
+  // A direct the worker had not written yet when the next direct came was
+  // replaced by it; nothing else is missing, and nothing is out of order.
+  EXPECT_EQ(testing::merge_mismatch(frames, tx_events), "");
   std::vector<std::string> board_got = testing::read_lines(received);
   ASSERT_FALSE(board_got.empty());
   EXPECT_EQ(board_got.front(), frames.front());
-  EXPECT_EQ(board_got, frames);
+  EXPECT_EQ(board_got, tx_events);
   EXPECT_EQ(rx_events, testing::read_lines(sent));
   worker.disconnect();
   EXPECT_EQ(sim.stop(SIGTERM), 0);

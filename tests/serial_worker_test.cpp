@@ -47,13 +47,19 @@ Bytes direct_frame(int n) {
                                              static_cast<std::uint8_t>(n / 181)});
 }
 
-// Queues direct_frame(0..count-1); returns their bytes as the wire would carry them.
-Bytes queue_directs(SerialWorker& worker, int count) {
+// The n-th of a run of commands that keep their places: a direct between
+// two gestures (a direct behind a direct would replace it).
+Bytes mixed_frame(int n) {
+  return n % 2 == 0 ? direct_frame(n) : build_frame(static_cast<std::uint8_t>(1 + n / 2 % 10));
+}
+
+// Queues mixed_frame(0..count-1); returns their bytes as the wire would carry them.
+Bytes queue_mixed(SerialWorker& worker, int count) {
   Bytes wire;
   for (int n = 0; n < count; ++n) {
-    const Bytes frame = direct_frame(n);
+    const Bytes frame = mixed_frame(n);
     wire.insert(wire.end(), frame.begin(), frame.end());
-    worker.send(CMD.at("direct"), Bytes(frame.begin() + 3, frame.end() - 1));
+    worker.send(frame[1], Bytes(frame.begin() + 3, frame.end() - 1));
   }
   return wire;
 }
@@ -111,28 +117,70 @@ TEST_F(SerialWorkerTest, SendWithoutAPortQueuesNothing) {
 
 TEST_F(SerialWorkerTest, ManyCommandsGoOutInOrderNoneLost) {
   worker.connect(pty.slave_path());
-  const Bytes expected = queue_directs(worker, 300);
+  const Bytes expected = queue_mixed(worker, 300);
   EXPECT_EQ(pty.read(expected.size(), 20s), expected);
   for (int n = 0; n < 300; ++n) {
     const auto event = next_event();
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->bytes, direct_frame(n)) << "TX event " << n;
+    EXPECT_EQ(event->bytes, mixed_frame(n)) << "TX event " << n;
   }
+}
+
+// Which steps of a fast drag are written depends on the worker's pace; what
+// holds is that they go out in order, the last one always, and each one is
+// logged.
+TEST_F(SerialWorkerTest, AFastDragEndsOnItsLastStepWithNoStepsLeftBehind) {
+  worker.connect(pty.slave_path());
+  constexpr int steps = 300;
+  for (int n = 0; n < steps; ++n) {
+    const Bytes frame = direct_frame(n);
+    worker.send(CMD.at("direct"), Bytes(frame.begin() + 3, frame.end() - 1));
+  }
+  std::vector<Bytes> written = next_of_kind(Kind::TX, 1);
+  while (!written.empty() && written.back() != direct_frame(steps - 1)) {
+    const std::vector<Bytes> next = next_of_kind(Kind::TX, 1);
+    ASSERT_EQ(next.size(), 1u) << "the last step never went out";
+    written.push_back(next.front());
+  }
+  EXPECT_LT(written.size(), static_cast<std::size_t>(steps)) << "steps queued behind a step merge";
+  int previous = -1;
+  Bytes wire;
+  for (const Bytes& frame : written) {
+    int n = previous + 1;
+    while (n < steps && frame != direct_frame(n)) ++n;
+    EXPECT_LT(n, steps) << "every frame written is a later step";
+    previous = n;
+    wire.insert(wire.end(), frame.begin(), frame.end());
+  }
+  EXPECT_EQ(pty.read(wire.size()), wire) << "the TX events are the frames written";
+  EXPECT_TRUE(pty.drain().empty());
+}
+
+TEST_F(SerialWorkerTest, EveryStepOfADragSlowerThanTheFramesIsWritten) {
+  worker.connect(pty.slave_path());
+  Bytes wire;
+  for (int n = 0; n < 20; ++n) {
+    const Bytes frame = direct_frame(n);
+    worker.send(CMD.at("direct"), Bytes(frame.begin() + 3, frame.end() - 1));
+    ASSERT_EQ(next_of_kind(Kind::TX, 1), std::vector<Bytes>{frame});
+    wire.insert(wire.end(), frame.begin(), frame.end());
+  }
+  EXPECT_EQ(pty.read(wire.size()), wire);
 }
 
 TEST_F(SerialWorkerTest, StopReplacesEveryQueuedCommandAndGoesOutNext) {
   worker.connect(pty.slave_path());
-  queue_directs(worker, 200);
+  queue_mixed(worker, 200);
   worker.send_stop();
-  worker.send(CMD.at("rock"));  // after the stop: kept, in order
+  worker.send(CMD.at("repeat"));  // after the stop: kept, in order
 
-  // What the worker had taken before the stop, then the stop, then rock.
+  // What the worker had taken before the stop, then the stop, then repeat.
   const Bytes stop = build_frame(CMD.at("stop"));
-  const Bytes rock = build_frame(CMD.at("rock"));
+  const Bytes repeat = build_frame(CMD.at("repeat"));  // not among the mixed frames
   std::vector<LinkEvent> events;
-  while (events.empty() || events.back().bytes != rock) {
+  while (events.empty() || events.back().bytes != repeat) {
     auto event = next_event();
-    ASSERT_TRUE(event) << "the rock after the stop never came";
+    ASSERT_TRUE(event) << "the repeat after the stop never came";
     events.push_back(std::move(*event));
   }
   ASSERT_GE(events.size(), 3u);
@@ -143,30 +191,36 @@ TEST_F(SerialWorkerTest, StopReplacesEveryQueuedCommandAndGoesOutNext) {
   std::size_t written_before = 0;
   for (auto it = events.begin(); it != discarded; ++it) {
     EXPECT_EQ(it->kind, Kind::TX);
-    EXPECT_EQ(it->bytes, direct_frame(static_cast<int>(written_before++)));
+    EXPECT_EQ(it->bytes, mixed_frame(static_cast<int>(written_before++)));
   }
   EXPECT_EQ(written_before + discarded->count, 200u);
   EXPECT_GT(discarded->count, 0u) << "the test needs commands still queued at the stop";
 
   Bytes wire;
   for (std::size_t n = 0; n < written_before; ++n) {
-    const Bytes frame = direct_frame(static_cast<int>(n));
+    const Bytes frame = mixed_frame(static_cast<int>(n));
     wire.insert(wire.end(), frame.begin(), frame.end());
   }
   wire.insert(wire.end(), stop.begin(), stop.end());
-  wire.insert(wire.end(), rock.begin(), rock.end());
+  wire.insert(wire.end(), repeat.begin(), repeat.end());
   EXPECT_EQ(pty.read(wire.size()), wire);
   EXPECT_TRUE(pty.drain().empty()) << "nothing queued before the stop follows it";
 }
 
 TEST_F(SerialWorkerTest, DisconnectDiscardsWhatWasNotWritten) {
   worker.connect(pty.slave_path());
-  queue_directs(worker, 100);
+  const Bytes queued = queue_mixed(worker, 100);
   const std::size_t discarded = worker.disconnect();
   EXPECT_GT(discarded, 0u) << "the test needs commands still queued";
   EXPECT_EQ(worker.tx_queue.size(), 0u);
   const Bytes written = pty.drain();
-  EXPECT_EQ(written.size() / 12 + discarded, 100u) << "every command written or counted";
+  std::size_t frames = 0;
+  for (std::size_t at = 0; at < written.size(); ++frames) {
+    at += mixed_frame(static_cast<int>(frames)).size();
+  }
+  EXPECT_EQ(Bytes(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(written.size())),
+            written);
+  EXPECT_EQ(frames + discarded, 100u) << "every command written or counted";
 
   worker.connect(pty.slave_path());
   worker.send(CMD.at("nop"));

@@ -23,6 +23,9 @@ HandGUI::HandGUI(QWidget* root_window, PortLister list_ports, const PortWatcherM
   _deadline_timer->setSingleShot(true);
   _deadline_timer->setTimerType(Qt::PreciseTimer);  // never before the deadline
   QObject::connect(_deadline_timer, &QTimer::timeout, _context, [this] { _poll_rx(); });
+  _drain_timer = new QTimer(_context);
+  _drain_timer->setSingleShot(true);
+  QObject::connect(_drain_timer, &QTimer::timeout, _context, [this] { _poll_rx(); });
   _wakeup = std::make_shared<quenvaro::console::GuiWakeup>(_context, [this] { _poll_rx(); });
   _worker.set_listener([wakeup = _wakeup] { wakeup->post(); });
   _build_ui();

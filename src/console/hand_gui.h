@@ -83,9 +83,10 @@ class HandGUI {
   // display's burst of lines.
   void _log_lines(const QStringList& messages);
 
-  // Traffic display (traffic_display.cpp): drains rx_queue, tells the
-  // response tracker, logs overdue commands, shows whether the board answers
-  // and arms the timer for the next deadline.
+  // Traffic display (traffic_display.cpp): drains rx_queue a slice at a
+  // time (input and painting run between slices), tells the response
+  // tracker, logs overdue commands and dropped responses, shows whether the
+  // board answers and arms the timer for the next deadline.
   void _poll_rx();
 
   // Gesture and hand-side panel (gesture_panel.cpp).
@@ -192,6 +193,8 @@ class HandGUI {
   QPointer<QObject> _context;
   // Armed only while a written command waits for its response.
   QTimer* _deadline_timer = nullptr;
+  // Armed while a drain pauses between slices, with events left to show.
+  QTimer* _drain_timer = nullptr;
   // The worker's listener posts _poll_rx through it.
   std::shared_ptr<quenvaro::console::GuiWakeup> _wakeup;
 };

@@ -1,40 +1,108 @@
 #include "link/response_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quenvaro {
 
 namespace {
 
-// Reads the rest of a frame whose header has just been seen, for at most
-// 100 ms; each read returns what arrives within the port's read timeout.
-void complete_frame(SerialPort& port, Bytes& frame, const Clock& now) {
-  using namespace std::chrono_literals;
-  const auto deadline = now() + 100ms;
-  while (frame.size() < RESPONSE_SIZE && now() < deadline) {
-    const Bytes chunk = port.read(RESPONSE_SIZE - frame.size());
-    frame.insert(frame.end(), chunk.begin(), chunk.end());
+using namespace std::chrono_literals;
+using Time = std::chrono::steady_clock::time_point;
+
+constexpr auto REST_TIMEOUT = 100ms;
+
+// The bytes of one read step with the time each piece was read, so that
+// every header waits for its rest from its own arrival.
+class Stream {
+ public:
+  Stream(SerialPort& port, const Clock& now) : port_(port), now_(now) {}
+
+  // Takes what is waiting in one read: a burst of noise costs one call.
+  void take_waiting() {
+    const std::size_t waiting = port_.bytes_waiting();
+    if (waiting > 0) append(port_.read(waiting));
   }
+
+  // Whether the 4 bytes from `header` are there, reading (never past them)
+  // until 100 ms after the header came.
+  bool frame_at(std::size_t header) {
+    const std::size_t end = header + RESPONSE_SIZE;
+    const Time deadline = arrival(header) + REST_TIMEOUT;
+    while (bytes_.size() < end && now_() < deadline) append(port_.read(end - bytes_.size()));
+    return bytes_.size() >= end;
+  }
+
+  bool valid_at(std::size_t header) const {
+    return response_valid(ByteView(bytes_).subspan(header, RESPONSE_SIZE));
+  }
+
+  std::optional<std::size_t> next_header(std::size_t from) const {
+    const auto it =
+        std::find(bytes_.begin() + static_cast<std::ptrdiff_t>(from), bytes_.end(), RESP_HEADER);
+    if (it == bytes_.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - bytes_.begin());
+  }
+
+  bool header_at(std::size_t index) const {
+    return index < bytes_.size() && bytes_[index] == RESP_HEADER;
+  }
+
+  Bytes frame(std::size_t header) const {
+    const auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(header);
+    return Bytes(first, first + static_cast<std::ptrdiff_t>(RESPONSE_SIZE));
+  }
+
+ private:
+  struct Piece {
+    std::size_t start;
+    Time read_at;
+  };
+
+  void append(const Bytes& chunk) {
+    if (chunk.empty()) return;
+    pieces_.push_back({bytes_.size(), now_()});
+    bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
+  }
+
+  Time arrival(std::size_t index) const {
+    const auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), index,
+                                        [](std::size_t i, const Piece& p) { return i < p.start; });
+    return std::prev(piece)->read_at;
+  }
+
+  SerialPort& port_;
+  const Clock& now_;
+  Bytes bytes_;
+  std::vector<Piece> pieces_;  // in the order read
+};
+
+// A header among the 3 bytes behind `header` whose frame passes the check.
+std::optional<std::size_t> passing_frame_inside(Stream& stream, std::size_t header) {
+  for (std::size_t inner = header + 1; inner < header + RESPONSE_SIZE; ++inner) {
+    if (stream.header_at(inner) && stream.frame_at(inner) && stream.valid_at(inner)) return inner;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::vector<Bytes> read_responses(SerialPort& port, const Clock& now) {
   std::vector<Bytes> frames;
-  const std::size_t waiting = port.bytes_waiting();
-  if (waiting == 0) return frames;
-  // One read for everything waiting: a burst of noise costs one call, not one per byte.
-  const Bytes bytes = port.read(waiting);
-  auto next = bytes.begin();
-  for (;;) {
-    next = std::find(next, bytes.end(), RESP_HEADER);
-    if (next == bytes.end()) return frames;
-    const auto take = std::min(static_cast<std::ptrdiff_t>(RESPONSE_SIZE), bytes.end() - next);
-    Bytes frame(next, next + take);
-    next += take;
-    if (frame.size() < RESPONSE_SIZE) complete_frame(port, frame, now);
-    if (frame.size() == RESPONSE_SIZE) frames.push_back(std::move(frame));
+  Stream stream(port, now);
+  stream.take_waiting();
+  std::size_t from = 0;
+  while (const auto header = stream.next_header(from)) {
+    if (!stream.frame_at(*header)) {
+      from = *header + 1;  // the next header among what came waits on its own
+      continue;
+    }
+    std::size_t taken = *header;
+    if (!stream.valid_at(taken)) taken = passing_frame_inside(stream, taken).value_or(taken);
+    frames.push_back(stream.frame(taken));
+    from = taken + RESPONSE_SIZE;
   }
+  return frames;
 }
 
 }  // namespace quenvaro

@@ -13,12 +13,19 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // The read step of the worker loop, on its own so that it can be tested and
 // fuzzed over any SerialPort and clock. The caller holds the port lock.
 //
-// Takes every byte already waiting and returns the complete response frames
-// among them, in order: each RESP_HEADER with the 3 bytes behind it. Bytes
-// ahead of a header are dropped. A header whose 3 bytes are not all there
-// yet waits for them at most 100 ms; if they do not come, the header and
-// what came behind it are dropped. Returns nothing when no byte is waiting.
-// SerialError from the port propagates.
+// Takes every byte already waiting and returns the response frames among
+// them, in order: each RESP_HEADER with the 3 bytes behind it. Bytes ahead
+// of a header are dropped. A header whose 3 bytes are not all there yet
+// waits for them until 100 ms after it was read; if they do not come, the
+// bytes up to the next header among what came are dropped, and that header
+// gets its own 100 ms.
+//
+// A frame that fails its check (response_valid) is returned as it is,
+// unless a header among its 3 bytes starts 4 bytes that pass it (a stray
+// 0xBB ahead of a response, or a response that lost a byte): then that
+// frame is returned and the bytes ahead of it are dropped as noise.
+// Returns nothing when no byte is waiting. SerialError from the port
+// propagates.
 std::vector<Bytes> read_responses(SerialPort& port,
                                   const Clock& now = std::chrono::steady_clock::now);
 

@@ -8,16 +8,17 @@ void ResponseTracker::feed(const LinkEvent& event) {
   switch (event.kind) {
     case LinkEvent::Kind::TX:
       // A frame is AA id N ...: the id is its second byte.
-      if (event.bytes.size() > 1) waiting_.push_back({event.bytes[1], event.time, ++written_});
+      if (event.bytes.size() > 1) waiting_.push_back({event.bytes[1], event.time});
       return;
     case LinkEvent::Kind::RX: {
-      if (!response_valid(event.bytes)) return;
-      silent_ = false;
-      if (event.bytes[2] == STATUS_DONE) return;
+      if (!response_valid(event.bytes) || event.bytes[2] == STATUS_DONE) return;
       const std::uint8_t id = event.bytes[1];
       const auto oldest = std::find_if(waiting_.begin(), waiting_.end(),
                                        [id](const Waiting& w) { return w.id == id; });
-      if (oldest != waiting_.end()) waiting_.erase(oldest);
+      if (oldest == waiting_.end()) return;
+      waiting_.erase(oldest);
+      last_answer_ = event.time;
+      silent_ = false;
       return;
     }
     default:
@@ -28,8 +29,9 @@ void ResponseTracker::feed(const LinkEvent& event) {
 std::vector<std::uint8_t> ResponseTracker::newly_overdue(Time now) {
   std::vector<std::uint8_t> ids;
   while (!waiting_.empty() && waiting_.front().written + RESPONSE_TIMEOUT <= now) {
+    const Time due = waiting_.front().written + RESPONSE_TIMEOUT;
     ids.push_back(waiting_.front().id);
-    if (waiting_.front().number == written_) silent_ = true;
+    if (!last_answer_ || *last_answer_ < due) silent_ = true;
     waiting_.pop_front();
   }
   return ids;

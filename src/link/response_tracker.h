@@ -11,8 +11,12 @@
 //   newly_overdue() reports each overdue command once and forgets it: a late
 //   response answers nothing then, so that a board that comes back after a
 //   silence is not matched against commands from long ago.
-// - silent(): true from the moment the newest written command is found
-//   overdue until the next valid response, whatever it answers.
+// - silent(): true from the moment any written command is found overdue
+//   until a response answers a waiting command; an answer that came after
+//   the command fell due (fed before the question) counts too. A foreign
+//   id, a 完成, a second answer or a response that fails its check leaves
+//   it as it is: a board that goes quiet under a drag reads silent however
+//   fresh the newest command is.
 //
 // Use: feed() every event of the current connection, in order, then ask
 // newly_overdue(now) and silent(); arm one single-shot timer for
@@ -52,11 +56,11 @@ class ResponseTracker {
   struct Waiting {
     std::uint8_t id;
     Time written;
-    std::uint64_t number;  // in the order written
   };
 
   std::deque<Waiting> waiting_;  // oldest first
-  std::uint64_t written_ = 0;    // the number of the newest written command
+  // When a response last answered a waiting command.
+  std::optional<Time> last_answer_;
   bool silent_ = false;
 };
 

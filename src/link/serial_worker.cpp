@@ -94,8 +94,7 @@ bool SerialWorker::join_for(std::chrono::milliseconds timeout) {
 }
 
 void SerialWorker::post(LinkEvent event) {
-  rx_queue.push(std::move(event));
-  if (listener_) listener_();
+  if (rx_queue.push(std::move(event)) && listener_) listener_();
 }
 
 // By value: the thread owns a share of the port until it returns (Core Guidelines R.34).

@@ -22,7 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "link/blocking_queue.h"
+#include "link/command_queue.h"
+#include "link/event_queue.h"
 #include "link/link_event.h"
 #include "link/open_port.h"  // the default opener
 #include "link/serial_port.h"
@@ -53,7 +54,11 @@ class SerialWorker {
   // later connection. Returns how many unsent commands it discarded. Safe to
   // call when not connected.
   std::size_t disconnect();
-  // Queues the command if a port is open, else drops it. Never waits.
+  // Queues the command if a port is open, else drops it. Never waits. A
+  // `direct` queued while the queue's last entry is a `direct` not yet
+  // written replaces it (CommandQueue::push): newest angles win, so a fast
+  // drag ends where the slider ends; slower than frames go out (one per
+  // 10 ms), every step is written.
   void send(std::uint8_t cmd_id, Bytes payload = {});
   // Replaces every queued, unwritten command by one stop, in one step under
   // the queue's lock: the stop is the next frame written (still at least
@@ -61,9 +66,10 @@ class SerialWorker {
   // with their number comes just before its TX (or ERROR). Dropped when no
   // port is open, like send().
   void send_stop();
-  // Called on the worker thread right after each event is pushed to
-  // rx_queue, so the window can be woken instead of polling. Must be cheap
-  // and thread-safe. Set it while not connected.
+  // Called on the worker thread right after each event is queued in
+  // rx_queue (not for a response it dropped), so the window can be woken
+  // instead of polling. Must be cheap and thread-safe. Set it while not
+  // connected.
   void set_listener(std::function<void()> listener) { listener_ = std::move(listener); }
 
   // The connection number that events of the current (or last) connection
@@ -71,8 +77,9 @@ class SerialWorker {
   std::uint64_t connection_id() const { return connection_; }
   bool is_open() const;
 
-  BlockingQueue<Command> tx_queue{[this] { wake_.signal(); }};
-  BlockingQueue<LinkEvent> rx_queue;
+  CommandQueue tx_queue{[this] { wake_.signal(); }};
+  // Bounded for responses: a flood drops (and counts) what does not fit.
+  EventQueue rx_queue;
 
  private:
   void _run(std::shared_ptr<SerialPort> port, std::uint64_t connection);

@@ -39,6 +39,10 @@ std::string discarded_text(std::size_t count) {
   return "已丢弃 " + std::to_string(count) + " 条未发送的命令";
 }
 
+std::string dropped_responses_text(std::size_t count) {
+  return "响应过多，已丢弃 " + std::to_string(count) + " 条";
+}
+
 std::string overdue_text(const std::vector<std::uint8_t>& ids) {
   std::string text = "未收到响应: cmd=0x" + hex2(ids.front());
   if (ids.size() > 1) text += " 等 " + std::to_string(ids.size()) + " 条";

@@ -22,6 +22,10 @@ std::optional<std::string> event_text(const LinkEvent& event);
 // "已丢弃 N 条未发送的命令": commands a stop or a disconnect threw away.
 std::string discarded_text(std::size_t count);
 
+// "响应过多，已丢弃 N 条": responses the event queue had no room for (a board
+// sending faster than the window can show).
+std::string dropped_responses_text(std::size_t count);
+
 // The one line for the commands found overdue in one drain, oldest first
 // (at least one): "未收到响应: cmd=0x05", or "未收到响应: cmd=0x05 等 3 条"
 // with the first id and how many.

@@ -4,11 +4,13 @@
 // throws away.
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
 #include <thread>
 
 #include "console_fixture.h"
+#include "support/response_flood.h"
 
 using console_test::Console;
 using console_test::direct_frame;
@@ -39,11 +41,31 @@ bool shows_disconnected(const Console& c) {
          c.find<QPushButton>(QStringLiteral("connect_btn"))->text() == QStringLiteral("连接");
 }
 
-// Queues `steps` direct frames through servo 0's slider, faster than the
-// worker writes them (one per 10 ms).
-void queue_slider_steps(Console& c, int steps) {
-  QSlider* slider = c.servo_slider(0);
-  for (int k = 1; k <= steps; ++k) slider->setValue(90 + (k % 2 == 0 ? 1 : -1) * (k % 80));
+// Queues `count` gestures, faster than the worker writes them (one per
+// 10 ms); unlike slider steps, none replaces another.
+void queue_gestures(Console& c, int count) {
+  for (int k = 0; k < count; ++k) c.gui._gesture(static_cast<std::uint8_t>(1 + k % 10));
+}
+
+int count_gestures_sent(const QStringList& lines) {
+  static const QRegularExpression gesture(QStringLiteral("^发送: AA 0[1-9A] 00 0[1-9A]$"));
+  return static_cast<int>(std::count_if(
+      lines.begin(), lines.end(), [](const QString& l) { return gesture.match(l).hasMatch(); }));
+}
+
+// The flood's responses the log shows, by number, in the order shown.
+std::vector<std::uint64_t> flood_responses_shown(const QStringList& lines) {
+  static const QRegularExpression response(
+      QStringLiteral("^响应: cmd=0x([0-9A-F]{2}) status=0x([0-9A-F]{2})$"));
+  std::vector<std::uint64_t> numbers;
+  for (const QString& line : lines) {
+    const auto match = response.match(line);
+    if (!match.hasMatch()) continue;
+    numbers.push_back(quenvaro::testing::ResponseFlood::number(
+        static_cast<std::uint8_t>(match.captured(1).toUInt(nullptr, 16)),
+        static_cast<std::uint8_t>(match.captured(2).toUInt(nullptr, 16))));
+  }
+  return numbers;
 }
 
 // The angles of the last `direct` frame among the frames the board
@@ -117,11 +139,11 @@ class LinkStateTest : public QObject {
              qPrintable(lines.join('\n')));
   }
 
-  void stopReplacesTheQueuedSteps() {
+  void stopReplacesTheQueuedCommands() {
     Console c;
     QVERIFY(c.connect_board());
     constexpr int steps = 100;
-    queue_slider_steps(c, steps);
+    queue_gestures(c, steps);
     c.find<QPushButton>(QStringLiteral("stop_btn"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(QStringLiteral("发送: AA FF 00 FF")), 5000);
 
@@ -132,14 +154,14 @@ class LinkStateTest : public QObject {
                  discarded.endsWith(QStringLiteral(" 条未发送的命令")),
              qPrintable(lines.join('\n')));
     const int thrown = discarded.section(QLatin1Char(' '), 1, 1).toInt();
-    const int written = count_starting(lines, QStringLiteral("发送: AA F0 "));
+    const int written = count_gestures_sent(lines);
     QVERIFY(thrown > 0);
     QCOMPARE(written + thrown, steps);
-    // On the wire: the steps written, then the stop, then nothing.
-    const quenvaro::Bytes wire = c.board.read(static_cast<std::size_t>(written) * 12 + 4, 5s);
+    // On the wire: the gestures written, then the stop, then nothing.
+    const quenvaro::Bytes wire = c.board.read(static_cast<std::size_t>(written) * 4 + 4, 5s);
     QCOMPARE(quenvaro::Bytes(wire.end() - 4, wire.end()), hex("AA FF 00 FF"));
     QVERIFY(c.board.drain().empty());
-    QCOMPARE(count_starting(c.messages(), QStringLiteral("发送: AA F0 ")), written);
+    QCOMPARE(count_gestures_sent(c.messages()), written);
   }
 
   // The drag outlives its link: it ends there, so the log keeps the reason
@@ -177,7 +199,12 @@ class LinkStateTest : public QObject {
     QVERIFY(c.connect_board());
     c.base_slider(3)->setValue(100);  // the finger panel's own value: servos 6 and 7
     QSlider* index = c.servo_slider(0);
-    for (int angle = 91; angle <= 150; ++angle) index->setValue(angle);  // a held key
+    index->setValue(100);  // the first step, told to the hand
+    QVERIFY(c.queue_empty());
+    // Gestures hold the line for a while, so the steps behind them, merged
+    // into one frame, are still queued when the stop or the disconnect comes.
+    queue_gestures(c, 20);
+    for (int angle = 101; angle <= 150; ++angle) index->setValue(angle);  // a held key
     if (by_disconnect) {
       c.find<QPushButton>(QStringLiteral("connect_btn"))->click();
     } else {
@@ -198,10 +225,10 @@ class LinkStateTest : public QObject {
     QCOMPARE(c.read_frame(8), direct_frame(expected));
   }
 
-  void disconnectDiscardsTheQueuedStepsForGood() {
+  void disconnectDiscardsTheQueuedCommandsForGood() {
     Console c;
     QVERIFY(c.connect_board());
-    queue_slider_steps(c, 100);
+    queue_gestures(c, 100);
     c.find<QPushButton>(QStringLiteral("connect_btn"))->click();
     QVERIFY(shows_disconnected(c));
     const QStringList lines = c.messages();
@@ -213,6 +240,41 @@ class LinkStateTest : public QObject {
     // Nothing old goes out on the next connection: the nop comes first.
     QVERIFY(c.connect_board());
     QVERIFY(c.board.drain().empty());
+  }
+
+  // A board sending as fast as the kernel takes it: the window goes on
+  // running, Esc's stop reaches the wire while the flood lasts, and what the
+  // log shows of the flood is in order, with the rest counted.
+  void floodNeverTakesTheWindow() {
+    Console c;
+    QVERIFY(c.show_active());
+    QVERIFY(c.connect_board());
+    quenvaro::testing::ResponseFlood flood(c.board.master_fd(), 20s);
+    QTest::qWait(500);  // returns only if the drain lets the event loop run
+    QVERIFY2(flood.running(), "the window was held until the flood ended");
+    QTest::keyClick(&c.root, Qt::Key_Escape);
+
+    const quenvaro::Bytes stop = hex("AA FF 00 FF");
+    quenvaro::Bytes wire;
+    while (std::search(wire.begin(), wire.end(), stop.begin(), stop.end()) == wire.end()) {
+      const quenvaro::Bytes more = c.board.read(1, 5s);
+      QVERIFY2(!more.empty(), "the stop never reached the wire");
+      wire.insert(wire.end(), more.begin(), more.end());
+    }
+    QVERIFY2(flood.running(), "the stop reached the wire only after the flood");
+    flood.stop();
+
+    QTRY_VERIFY_WITH_TIMEOUT(count_starting(c.messages(), QStringLiteral("响应过多，已丢弃 ")) > 0,
+                             5000);
+    const std::vector<std::uint64_t> shown = flood_responses_shown(c.messages());
+    QVERIFY(!shown.empty());
+    for (std::size_t k = 1; k < shown.size(); ++k) {
+      const auto step = (shown[k] + quenvaro::testing::ResponseFlood::PERIOD - shown[k - 1]) %
+                        quenvaro::testing::ResponseFlood::PERIOD;
+      QVERIFY2(
+          step > 0 && step < quenvaro::testing::ResponseFlood::PERIOD / 2,
+          qPrintable(QStringLiteral("response %1 shown after %2").arg(shown[k]).arg(shown[k - 1])));
+    }
   }
 };
 

@@ -22,6 +22,20 @@ using quenvaro::console::JointAngles;
 
 namespace {
 
+// What a burst of slider steps leaves on the wire: a direct queued behind an
+// unwritten one replaces it, so which earlier steps go out depends on the
+// worker's pace; the frames are whole directs, the last step's one last.
+quenvaro::Bytes burst_on_the_wire(Console& c) {
+  if (!c.queue_empty()) return {};
+  return c.board.drain();
+}
+
+quenvaro::Bytes last_direct(const quenvaro::Bytes& wire) {
+  constexpr std::size_t direct_size = 12;
+  if (wire.size() < direct_size || wire.size() % direct_size != 0) return wire;
+  return {wire.end() - direct_size, wire.end()};
+}
+
 constexpr JointAngles CENTRED{90, 90, 90, 90, 90, 90, 90, 90};
 
 void wheel(QWidget* widget, int delta) {
@@ -131,7 +145,7 @@ class SliderPanelsTest : public QObject {
     QVERIFY(c.board.drain().empty());
   }
 
-  void dragSendsOneFramePerStepInOrder() {
+  void dragSendsItsStepsInOrderEndingOnTheLast() {
     Console c;
     QVERIFY(c.show_active());
     QVERIFY(c.connect_board());
@@ -139,12 +153,20 @@ class SliderPanelsTest : public QObject {
     QSignalSpy steps(slider, &QSlider::valueChanged);
     QVERIFY(console_test::drag_slider(slider, std::vector<int>(40, -2)));  // leftwards: up
     QVERIFY(steps.size() >= 20);
-    for (const QList<QVariant>& step : steps) {
+    const auto step_frame = [&](qsizetype k) {
       JointAngles expected = CENTRED;
-      expected[5] = step.at(0).toInt();
-      QCOMPARE(c.read_frame(8), direct_frame(expected));
+      expected[5] = steps.at(k).at(0).toInt();
+      return direct_frame(expected);
+    };
+    const quenvaro::Bytes wire = burst_on_the_wire(c);
+    QCOMPARE(last_direct(wire), step_frame(steps.size() - 1));
+    qsizetype step = 0;
+    for (std::size_t at = 0; at < wire.size(); at += 12, ++step) {
+      const quenvaro::Bytes frame(wire.begin() + static_cast<std::ptrdiff_t>(at),
+                                  wire.begin() + static_cast<std::ptrdiff_t>(at + 12));
+      while (step < steps.size() && step_frame(step) != frame) ++step;
+      QVERIFY2(step < steps.size(), "every frame is a later step");
     }
-    QVERIFY(c.board.drain().empty());
     QVERIFY(c.servo_slider(5)->value() > 90);
   }
 
@@ -228,9 +250,11 @@ class SliderPanelsTest : public QObject {
     JointAngles expected = CENTRED;
     expected[s1] = joint1;
     expected[s2] = joint2;
-    QCOMPARE(c.read_frame(8), direct_frame(first));
-    QCOMPARE(c.read_frame(8), direct_frame(expected));
-    QVERIFY(c.board.drain().empty());
+    quenvaro::Bytes both = direct_frame(first);
+    const quenvaro::Bytes last = direct_frame(expected);
+    both.insert(both.end(), last.begin(), last.end());
+    const quenvaro::Bytes wire = burst_on_the_wire(c);
+    QVERIFY(wire == last || wire == both);
     // The direct-drive sliders and labels follow.
     QCOMPARE(c.servo_slider(s1)->value(), joint1);
     QCOMPARE(c.servo_slider(s2)->value(), joint2);
@@ -244,8 +268,7 @@ class SliderPanelsTest : public QObject {
     QVERIFY(c.connect_board());
     c.gui._on_diff_base(1, 100);
     c.gui._on_diff_flex(1, 30);
-    c.board.read(12);
-    QCOMPARE(c.read_frame(8), hex("AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"));
+    QCOMPARE(last_direct(burst_on_the_wire(c)), hex("AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"));
   }
 
   void bendPositionIsTruncatedTowardZero() {
@@ -262,7 +285,7 @@ class SliderPanelsTest : public QObject {
     QVERIFY(c.connect_board());
     c.flex_slider(1)->setValue(30);
     c.servo_slider(6)->setValue(10);
-    c.board.read(24);
+    burst_on_the_wire(c);
     c.find<QPushButton>(QStringLiteral("all_mid_btn"))->click();
     QCOMPARE(c.read_frame(8), direct_frame(CENTRED));
     QVERIFY(c.board.drain().empty());  // centring ran no slider handler
@@ -282,7 +305,7 @@ class SliderPanelsTest : public QObject {
     c.flex_slider(0)->setValue(-40);
     c.base_slider(3)->setValue(110);
     c.servo_slider(4)->setValue(20);
-    c.board.read(36);
+    burst_on_the_wire(c);
     c.find<QPushButton>(QStringLiteral("diff_mid_btn"))->click();
     QCOMPARE(c.read_frame(8), direct_frame(CENTRED));
     QVERIFY(c.board.drain().empty());

@@ -14,6 +14,7 @@
 #include "console/finger_mixing.h"
 #include "console/gesture_table.h"
 #include "sim_console.h"
+#include "support/merged_frames.h"
 #include "support/process_cpu.h"
 
 namespace {
@@ -155,25 +156,29 @@ class Soak : public QObject {
         // The operator pauses: the console shows at most one response per
         // pass and the board may answer a command twice, so the log catches
         // up now and then, as it does between an operator's moves.
+        // Sent lines: one per frame the board received (a direct replaced
+        // by the next one never goes out).
         const auto caught_up = [&] {
           const auto shown = static_cast<std::size_t>(link.console->line_count() - log_base);
-          return shown >=
-                 static_cast<std::size_t>(i + 1) + link.responses_sent().size() - responses_base;
+          return link.console->gui.worker().tx_queue.size() == 0 &&
+                 shown >= link.frames_received().size() - 1 + link.responses_sent().size() -
+                              responses_base;
         };
         QVERIFY(QTest::qWaitFor(caught_up, 60'000));
       }
     }
     QVERIFY(link.settle(600'000));
 
-    QCOMPARE(link.frames_received(), frames);
-    QCOMPARE(link.sent_lines(), e2e::sent_lines_for(frames));
+    const std::vector<std::string> received = link.frames_received();
+    QCOMPARE(quenvaro::testing::merge_mismatch(frames, received), std::string());
+    QCOMPARE(link.sent_lines(), e2e::sent_lines_for(received));
     const std::vector<std::string> responses = link.responses_sent();
     QCOMPARE(link.response_lines(), e2e::expected_response_lines(responses));
     // A figure for scripts/bench, not a verdict: a busy machine stretches it.
     qInfo(
         "%d commands, %zu frames received, %zu responses on the line, GUI thread's longest "
         "block %lld ms",
-        commands, frames.size(), responses.size(), static_cast<long long>(watch.longest_ms()));
+        commands, received.size(), responses.size(), static_cast<long long>(watch.longest_ms()));
   }
 
   void boardKilledWhileCommandsAreQueued() {

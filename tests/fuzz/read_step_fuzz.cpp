@@ -3,11 +3,17 @@
 //                any times: every delivered event is 4 bytes, starts with
 //                0xBB and stands in the stream as a run of 4 bytes, in
 //                stream order;
-//   structured - noise without 0xBB and responses whose bytes all arrive
-//                within 100 ms of their header: exactly those responses are
-//                delivered, in order.
+//   structured - noise of any bytes (0xBB and failing frames included) and
+//                valid responses whose bytes all arrive within 100 ms of
+//                their header: the delivered events that pass the check are
+//                exactly those responses, in order. Not when the noise holds
+//                a frame that passes the check itself (a 0xBB other than a
+//                response's header starting 4 bytes that pass): no reader
+//                can tell such a frame from a response.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "fuzz_input.h"
 
@@ -24,7 +30,8 @@ using testing::ScriptedPort;
 struct Script {
   std::vector<ScriptedPort::Arrival> arrivals;
   Bytes stream;
-  std::vector<Bytes> responses;  // structured mode only
+  std::vector<Bytes> responses;      // structured mode only
+  std::vector<std::size_t> headers;  // where they start in the stream
 };
 
 void add(Script& script, std::chrono::milliseconds at, Bytes bytes) {
@@ -53,22 +60,32 @@ Script structured_script(FuzzInput& in) {
     at += std::chrono::milliseconds(in.next() % 200);
     if (in.next() % 2 == 0) {
       Bytes noise(in.next() % 4 + 1);
-      for (std::uint8_t& b : noise) {
-        const std::uint8_t v = in.next();
-        b = v == RESP_HEADER ? 0x00 : v;
-      }
+      for (std::uint8_t& b : noise) b = in.next();
       add(script, at, std::move(noise));
       continue;
     }
-    const Bytes response{RESP_HEADER, in.next(), in.next(), in.next()};
+    const Bytes response = response_frame(in.next(), in.next());
     const auto split = static_cast<std::ptrdiff_t>(in.next() % 4 + 1);
     const auto gap = std::chrono::milliseconds(in.next() % 90);  // within the 100 ms
+    script.headers.push_back(script.stream.size());
     add(script, at, Bytes(response.begin(), response.begin() + split));
     if (split < 4) add(script, at + gap, Bytes(response.begin() + split, response.end()));
     at += gap;
     script.responses.push_back(response);
   }
   return script;
+}
+
+// A frame that passes the check starting anywhere but at a response's header.
+bool noise_holds_a_frame(const Script& script) {
+  const Bytes& s = script.stream;
+  for (std::size_t i = 0; i + RESPONSE_SIZE <= s.size(); ++i) {
+    if (s[i] != RESP_HEADER || !response_valid(ByteView(s).subspan(i, RESPONSE_SIZE))) continue;
+    if (std::find(script.headers.begin(), script.headers.end(), i) == script.headers.end()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The worker's read steps; it runs one whenever bytes come, modelled here as
@@ -115,6 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::ScriptedPort port(script.arrivals);
   const std::vector<Bytes> events = run_read_steps(port);
   check_shape(events, script);
-  if (structured && events != script.responses) violated("every timely response delivered", script);
+  if (!structured || noise_holds_a_frame(script)) return 0;
+  std::vector<Bytes> valid;
+  std::copy_if(events.begin(), events.end(), std::back_inserter(valid),
+               [](const Bytes& event) { return response_valid(event); });
+  if (valid != script.responses) violated("every timely response delivered, none made up", script);
   return 0;
 }

@@ -5,7 +5,5 @@
 #include "console/hand_gui.h"
 
 struct HandGUITestAccess {
-  static quenvaro::BlockingQueue<quenvaro::LinkEvent>& rx_queue(HandGUI& gui) {
-    return gui._worker.rx_queue;
-  }
+  static quenvaro::EventQueue& rx_queue(HandGUI& gui) { return gui._worker.rx_queue; }
 };

@@ -1,0 +1,108 @@
+// The worker's two queues on their own: which commands a new one replaces,
+// and what the bounded event queue keeps, drops and counts.
+#include <gtest/gtest.h>
+
+#include "link/command_queue.h"
+#include "link/event_queue.h"
+
+namespace quenvaro {
+namespace {
+
+using Kind = LinkEvent::Kind;
+
+Command direct(std::uint8_t angle) { return {CMD.at("direct"), Bytes(8, angle)}; }
+Command plain(std::uint8_t id) { return {id, {}}; }
+Command side(std::uint8_t value) { return {CMD.at("set_side"), {value}}; }
+
+std::vector<Bytes> frames(const std::deque<Command>& commands) {
+  std::vector<Bytes> out;
+  out.reserve(commands.size());
+  for (const Command& c : commands) out.push_back(build_frame(c.id, c.payload));
+  return out;
+}
+
+struct MergeCase {
+  const char* name;
+  std::vector<Command> sent;
+  std::vector<Command> queued;
+  friend void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandQueueMerge : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(CommandQueueMerge, KeepsWhatMustGoOut) {
+  CommandQueue queue;
+  for (const Command& c : GetParam().sent) queue.push(c);
+  EXPECT_EQ(frames(queue.take_all()), frames({GetParam().queued.begin(), GetParam().queued.end()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandQueueMerge,
+    ::testing::Values(
+        MergeCase{"newest_direct_wins", {direct(10), direct(20), direct(30)}, {direct(30)}},
+        MergeCase{"nothing_but_direct_is_replaced",
+                  {plain(CMD.at("rock")), plain(CMD.at("rock")), side(1), side(2),
+                   plain(CMD.at("repeat")), plain(CMD.at("repeat")), plain(CMD.at("stop")),
+                   plain(CMD.at("stop"))},
+                  {plain(CMD.at("rock")), plain(CMD.at("rock")), side(1), side(2),
+                   plain(CMD.at("repeat")), plain(CMD.at("repeat")), plain(CMD.at("stop")),
+                   plain(CMD.at("stop"))}},
+        MergeCase{"a_gesture_between_two_drags_keeps_its_place",
+                  {direct(10), direct(20), plain(CMD.at("paper")), direct(30), direct(40)},
+                  {direct(20), plain(CMD.at("paper")), direct(40)}},
+        MergeCase{"a_stop_is_never_replaced",
+                  {direct(10), plain(CMD.at("stop")), direct(20), direct(30)},
+                  {direct(10), plain(CMD.at("stop")), direct(30)}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(CommandQueue, ADirectBehindAStopThatReplacedEverythingIsQueued) {
+  CommandQueue queue;
+  queue.push(direct(10));
+  queue.replace_all([](const std::deque<Command>& pending) {
+    return Command{CMD.at("stop"), {}, pending.size()};
+  });
+  queue.push(direct(20));
+  const std::deque<Command> queued = queue.take_all();
+  EXPECT_EQ(frames(queued), frames({plain(CMD.at("stop")), direct(20)}));
+  EXPECT_EQ(queued.front().replaced, 1u);
+}
+
+LinkEvent event(Kind kind, std::uint8_t id = 0) {
+  return LinkEvent{.kind = kind,
+                   .bytes = kind == Kind::RX ? response_frame(id, STATUS_OK) : Bytes{}};
+}
+
+TEST(EventQueue, DropsAndCountsOnlyResponsesBeyondItsBound) {
+  EventQueue queue(3);
+  EXPECT_TRUE(queue.push(event(Kind::RX, 1)));
+  EXPECT_TRUE(queue.push(event(Kind::TX)));
+  EXPECT_TRUE(queue.push(event(Kind::RX, 2)));
+  EXPECT_TRUE(queue.push(event(Kind::RX, 3)));
+  EXPECT_FALSE(queue.push(event(Kind::RX, 4)));
+  for (Kind kind : {Kind::TX, Kind::ERROR, Kind::DISCARDED, Kind::LOST}) {
+    EXPECT_TRUE(queue.push(event(kind)));
+  }
+  EXPECT_FALSE(queue.push(event(Kind::RX, 5)));
+
+  EventQueue::Batch first = queue.take(4);
+  EXPECT_EQ(first.dropped, 2u);
+  EXPECT_TRUE(first.more);
+  ASSERT_EQ(first.events.size(), 4u);
+  EXPECT_EQ(first.events[0].bytes, response_frame(1, STATUS_OK));
+  EXPECT_EQ(first.events[1].kind, Kind::TX);
+  EXPECT_EQ(first.events[3].bytes, response_frame(3, STATUS_OK));
+  // Taking made room: the next response is kept, behind what waits.
+  EXPECT_TRUE(queue.push(event(Kind::RX, 6)));
+
+  EventQueue::Batch rest = queue.take(100);
+  EXPECT_EQ(rest.dropped, 0u) << "each drop counted once";
+  EXPECT_FALSE(rest.more);
+  std::vector<Kind> kinds;
+  for (const LinkEvent& e : rest.events) kinds.push_back(e.kind);
+  EXPECT_EQ(kinds,
+            (std::vector<Kind>{Kind::TX, Kind::ERROR, Kind::DISCARDED, Kind::LOST, Kind::RX}));
+  EXPECT_EQ(rest.events.back().bytes, response_frame(6, STATUS_OK));
+}
+
+}  // namespace
+}  // namespace quenvaro
