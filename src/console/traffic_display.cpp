@@ -33,7 +33,7 @@ void HandGUI::_poll_rx() {
     if (const auto text = quenvaro::session::event_text(event)) {
       lines << QString::fromStdString(*text);
     }
-    _note_event(*event);
+    _note_event(event);
     // Events of an earlier connection are shown, never judged: neither a
     // late failure nor a late response speaks for the current one.
     if (!_connected || event.connection != _worker.connection_id()) continue;
