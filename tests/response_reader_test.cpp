@@ -87,10 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"stray_header_then_a_response_in_pieces",
                  {{0ms, {0xBB}}, {20ms, {0xBB, 0x02}}, {60ms, {0x00, 0x02}}},
                  {{0ms, {A}}}},
-        // The inner header's frame must pass too, its rest within its 100 ms.
+        // A stray header ahead of a damaged response: the response's own
+        // bytes are the failing frame shown.
         ReadCase{"header_inside_whose_frame_fails_as_well",
                  {{0ms, {0xBB, 0x01, 0xBB, 0x05, 0x00, 0x04}}},
-                 {{0ms, {{0xBB, 0x01, 0xBB, 0x05}}}}},
+                 {{0ms, {{0xBB, 0x05, 0x00, 0x04}}}}},
+        // An inner header whose rest comes too late leaves the outer frame.
         ReadCase{"header_inside_whose_rest_comes_too_late",
                  {{0ms, {0xBB, 0xBB, 0x02, 0x00}}, {150ms, {0x02}}},
                  {{0ms, {{0xBB, 0xBB, 0x02, 0x00}}}, {150ms, {}}}},

@@ -77,12 +77,19 @@ class Stream {
   std::vector<Piece> pieces_;  // in the order read
 };
 
-// A header among the 3 bytes behind `header` whose frame passes the check.
-std::optional<std::size_t> passing_frame_inside(Stream& stream, std::size_t header) {
+// Where to go on from a frame at `header` that failed its check: a header
+// among its 3 bytes whose frame passes; else the first one whose frame is
+// all there (its own check decides); else nothing, and the failing frame
+// stands. A response never holds 0xBB behind its header unless it is
+// damaged, so a header inside a failing frame is likelier the real one.
+std::optional<std::size_t> resync_inside(Stream& stream, std::size_t header) {
+  std::optional<std::size_t> complete;
   for (std::size_t inner = header + 1; inner < header + RESPONSE_SIZE; ++inner) {
-    if (stream.header_at(inner) && stream.frame_at(inner) && stream.valid_at(inner)) return inner;
+    if (!stream.header_at(inner) || !stream.frame_at(inner)) continue;
+    if (stream.valid_at(inner)) return inner;
+    if (!complete) complete = inner;
   }
-  return std::nullopt;
+  return complete;
 }
 
 }  // namespace
@@ -97,10 +104,14 @@ std::vector<Bytes> read_responses(SerialPort& port, const Clock& now) {
       from = *header + 1;  // the next header among what came waits on its own
       continue;
     }
-    std::size_t taken = *header;
-    if (!stream.valid_at(taken)) taken = passing_frame_inside(stream, taken).value_or(taken);
-    frames.push_back(stream.frame(taken));
-    from = taken + RESPONSE_SIZE;
+    if (!stream.valid_at(*header)) {
+      if (const auto inner = resync_inside(stream, *header)) {
+        from = *inner;  // the bytes ahead of it are noise
+        continue;
+      }
+    }
+    frames.push_back(stream.frame(*header));
+    from = *header + RESPONSE_SIZE;
   }
   return frames;
 }

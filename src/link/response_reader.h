@@ -23,7 +23,10 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // A frame that fails its check (response_valid) is returned as it is,
 // unless a header among its 3 bytes starts 4 bytes that pass it (a stray
 // 0xBB ahead of a response, or a response that lost a byte): then that
-// frame is returned and the bytes ahead of it are dropped as noise.
+// frame is returned and the bytes ahead of it are dropped as noise. When
+// no inner frame passes but one is all there, the bytes ahead of it are
+// noise all the same and that frame is judged on its own (a stray 0xBB
+// ahead of a damaged response reports the response's own bytes).
 // Returns nothing when no byte is waiting. SerialError from the port
 // propagates.
 std::vector<Bytes> read_responses(SerialPort& port,

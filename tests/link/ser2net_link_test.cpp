@@ -30,9 +30,11 @@ std::vector<Command> every_kind() {
   Bytes checksum_ff = straight;
   checksum_ff[6] = 3;
   checksum_ff[7] = 4;
+  // A side between the two direct frames, so the second does not replace
+  // the first in the queue.
   commands.push_back({CMD.at("direct"), straight});
-  commands.push_back({CMD.at("direct"), checksum_ff});
   commands.push_back({CMD.at("set_side"), {static_cast<std::uint8_t>(Side::Left)}});
+  commands.push_back({CMD.at("direct"), checksum_ff});
   commands.push_back({CMD.at("set_side"), {static_cast<std::uint8_t>(Side::Right)}});
   commands.push_back({CMD.at("repeat"), {}});
   commands.push_back({CMD.at("stop"), {}});
@@ -46,7 +48,7 @@ TEST_P(Ser2netLink, EveryFrameKindArrivesByteForByte) {
   SerialWorker worker;
   worker.connect(url_of(board.ser2net(), GetParam()));
   const std::vector<Command> commands = every_kind();
-  ASSERT_EQ(checksum(CMD.at("direct"), commands[commands.size() - 5].payload), 0xFF);
+  ASSERT_EQ(checksum(CMD.at("direct"), commands[commands.size() - 4].payload), 0xFF);
   std::vector<std::string> frames;
   for (const Command& c : commands) {
     frames.push_back(hex_bytes(build_frame(c.id, c.payload)));

@@ -29,14 +29,16 @@ Command command_for(int i, std::mt19937& rng) {
     }
     return ids;
   }();
+  // Never two direct frames in a row: the second would replace the first
+  // in the queue, and every frame sent is to arrive.
   switch (i % 6) {
     case 0:
-    case 1: {
+    case 2: {
       Bytes angles(hand::SERVO_COUNT);
       for (std::uint8_t& a : angles) a = static_cast<std::uint8_t>(rng() % (hand::ANGLE_MAX + 1));
       return {CMD.at("direct"), angles};
     }
-    case 2:
+    case 1:
       return {gestures[static_cast<std::size_t>(i / 6) % gestures.size()], {}};
     case 3:
       return {CMD.at("set_side"),
