@@ -1,9 +1,9 @@
-#include "console/finger_mixing.h"
+#include "session/finger_mixing.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace quenvaro::console {
+namespace quenvaro::session {
 
 int slider_value(double position, int lo, int hi) {
   if (std::isnan(position)) return lo;
@@ -26,4 +26,4 @@ Bytes direct_payload(const JointAngles& angles) {
   return payload;
 }
 
-}  // namespace quenvaro::console
+}  // namespace quenvaro::session

@@ -1,0 +1,16 @@
+#include "ctl/exit_codes.h"
+
+namespace quenvaro::ctl {
+
+std::string exit_code_table() {
+  std::string text;
+  for (const ExitMeaning& e : EXIT_CODES) {
+    std::string number = std::to_string(code(e.code));
+    number.resize(5, ' ');
+    text += "  " + number + e.meaning + "\n";
+  }
+  text += "  128+N after signal N (130 after Ctrl-C), the stop written first\n";
+  return text;
+}
+
+}  // namespace quenvaro::ctl
