@@ -64,7 +64,7 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
   } else if (const auto command = words.command()) {
     o.action = CtlOptions::Action::Command;
     ControlState start;
-    o.plan.steps.emplace_back(apply(*command, start));
+    o.plan.steps.emplace_back(command_step(*command, start));
   } else {
     throw std::invalid_argument("say what to do: a command, list or run FILE");
   }

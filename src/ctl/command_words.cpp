@@ -82,7 +82,7 @@ std::optional<Command> CommandWords::command() const {
   return std::nullopt;
 }
 
-SendStep apply(const Command& command, ControlState& state) {
+SendStep command_step(const Command& command, ControlState& state) {
   if (const auto* fixed = std::get_if<SendStep>(&command)) return *fixed;
   if (const auto* angles = std::get_if<AnglesCommand>(&command)) {
     state.angles = angles->angles;

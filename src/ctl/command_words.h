@@ -45,7 +45,7 @@ using Command = std::variant<SendStep, AnglesCommand, FingerCommand>;
 
 // The frame of `command`, with `state` moved on as the console's panels move
 // theirs.
-SendStep apply(const Command& command, ControlState& state);
+SendStep command_step(const Command& command, ControlState& state);
 
 class CommandWords {
  public:

@@ -19,7 +19,23 @@ struct Loop {
   std::size_t count = 0;
   int line = 0;
   std::vector<Item> body;
+  std::size_t steps = 0;  // unrolled
 };
+
+std::size_t steps_of(const std::vector<Item>& items) {
+  std::size_t n = 0;
+  for (const Item& item : items) {
+    const auto* loop = std::get_if<std::unique_ptr<Loop>>(&item);
+    n += loop ? (*loop)->steps : 1;
+  }
+  return n;
+}
+
+// The steps of a loop, or more than MAX_PLAN_STEPS when that many or more.
+std::size_t unrolled(std::size_t count, std::size_t body) {
+  if (body != 0 && count > MAX_PLAN_STEPS / body) return MAX_PLAN_STEPS + 1;
+  return count * body;
+}
 
 std::vector<std::string> words_of(const std::string& line) {
   std::istringstream in(line.substr(0, line.find('#')));
@@ -74,6 +90,8 @@ class Parser {
           if (open.empty()) throw std::invalid_argument("end without its loop");
           std::unique_ptr<Loop> done = std::move(open.back());
           open.pop_back();
+          done->steps = unrolled(done->count, steps_of(done->body));
+          if (done->steps > MAX_PLAN_STEPS) fail(done->line, too_long());
           (open.empty() ? top : open.back()->body).emplace_back(std::move(done));
         } else if (words[0] == "sleep") {
           if (words.size() != 2) throw std::invalid_argument("sleep takes one time: sleep 250ms");
@@ -83,26 +101,23 @@ class Parser {
         } else {
           into.emplace_back(parse_command(words));
         }
+      } catch (const SequenceError&) {
+        throw;
       } catch (const std::invalid_argument& e) {
         fail(line_, e.what());
       }
     }
     if (!open.empty()) fail(open.back()->line, "loop without its end");
+    if (steps_of(top) > MAX_PLAN_STEPS) fail(line_, too_long());
     return top;
   }
 
   void expand(const std::vector<Item>& items, ControlState& state, Plan& plan) const {
     for (const Item& item : items) {
       if (const auto* loop = std::get_if<std::unique_ptr<Loop>>(&item)) {
-        for (std::size_t i = 0; i < (*loop)->count; ++i) {
-          expand((*loop)->body, state, plan);
-          if (plan.steps.size() > MAX_PLAN_STEPS) {
-            fail((*loop)->line, "the loop makes more than " + std::to_string(MAX_PLAN_STEPS) +
-                                    " steps");
-          }
-        }
+        for (std::size_t i = 0; i < (*loop)->count; ++i) expand((*loop)->body, state, plan);
       } else if (const auto* command = std::get_if<Command>(&item)) {
-        plan.steps.emplace_back(apply(*command, state));
+        plan.steps.emplace_back(command_step(*command, state));
       } else if (const auto* sleep = std::get_if<SleepStep>(&item)) {
         plan.steps.emplace_back(*sleep);
       } else {
@@ -112,6 +127,10 @@ class Parser {
   }
 
  private:
+  static std::string too_long() {
+    return "more than " + std::to_string(MAX_PLAN_STEPS) + " steps";
+  }
+
   [[noreturn]] void fail(int line, const std::string& reason) const {
     throw SequenceError(file_ + ":" + std::to_string(line) + ": " + reason);
   }
