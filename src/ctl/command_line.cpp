@@ -42,6 +42,7 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
   app.add_option("--wait", wait)->check(CLI::IsMember({"none", "ok", "done"}));
   app.add_option("--timeout", timeout)->check(DURATION);
   app.add_flag("--dry-run", o.dry_run)->disable_flag_override();
+  app.add_option("--trace", o.trace);
   app.require_subcommand(0, 1);
   auto* list = app.add_subcommand("list", "the ports");
   auto* run = app.add_subcommand("run", "a sequence file");
@@ -111,6 +112,8 @@ Options (before or after the command):
   --dry-run         print every frame with its planned time, open nothing
   --json            one JSON object a line per event (list: the ports)
   -q, --quiet       print only errors
+  --trace FILE      also every event as a JSON line into FILE, whatever
+                    the output (written anew)
   -h, --help        this text
   --version         the version
 

@@ -21,8 +21,9 @@ struct CtlOptions {
   Format format = Format::Text;
   RunSettings run;
   bool dry_run = false;
-  std::string file;  // Run: the sequence, "-" for stdin
-  Plan plan;         // Command: its one frame
+  std::string trace;  // every event as JSON into this file; empty: none
+  std::string file;   // Run: the sequence, "-" for stdin
+  Plan plan;          // Command: its one frame
 };
 
 // The default --timeout for a 完成: a gesture takes a few seconds.

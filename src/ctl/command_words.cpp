@@ -32,9 +32,7 @@ int finger_index(const std::string& word) {
   throw std::invalid_argument("no finger " + word);  // the parse's check stops it before
 }
 
-std::string range_text(int lo, int hi) {
-  return std::to_string(lo) + ".." + std::to_string(hi);
-}
+std::string range_text(int lo, int hi) { return std::to_string(lo) + ".." + std::to_string(hi); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 
 #include "cli/command_line.h"
@@ -48,8 +49,7 @@ void list_ports_out(Format format) {
 }
 
 void dry_run(const CtlOptions& o, Output& out) {
-  out.planned(std::chrono::milliseconds{0}, "nop, sent until answered",
-              build_frame(CMD.at("nop")));
+  out.planned(std::chrono::milliseconds{0}, "nop, sent until answered", build_frame(CMD.at("nop")));
   for (const Planned& p : schedule(o.plan, o.run.done_timeout)) {
     out.planned(p.at, p.note, p.frame ? ByteView(*p.frame) : ByteView());
   }
@@ -91,7 +91,12 @@ int main(int argc, char** argv) {
   } catch (const std::invalid_argument& e) {
     return cli::refuse("hand_ctl", e.what());
   }
-  Output out(o.format);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
+  if (!o.trace.empty() && !o.dry_run) {
+    trace.reset(std::fopen(o.trace.c_str(), "we"));
+    if (!trace) return cli::refuse("hand_ctl", "--trace " + o.trace + ": cannot be written");
+  }
+  Output out(o.format, stdout, stderr, trace.get());
   switch (o.action) {
     case CtlOptions::Action::Help:
       std::fputs(usage().c_str(), stdout);

@@ -92,31 +92,23 @@ std::string time_stamp(system_clock::time_point at) {
 }
 
 void Output::event(const LinkEvent& e) {
-  if (format_ == Format::Json) {
-    json(e.time, kind_name(e.kind), event_fields(e));
-  } else if (const auto text = session::event_text(e)) {
-    line(e.time, *text);
-  }
+  json(e.time, kind_name(e.kind), event_fields(e));
+  if (const auto text = session::event_text(e)) line(e.time, *text);
 }
 
 void Output::message(std::string_view text) {
-  if (format_ == Format::Json) {
-    json(steady_clock::now(), "message", ",\"text\":" + json_string(text));
-  } else {
-    line(steady_clock::now(), std::string(text));
-  }
+  json(steady_clock::now(), "message", ",\"text\":" + json_string(text));
+  line(steady_clock::now(), std::string(text));
 }
 
 void Output::error(std::string_view text) {
   std::fprintf(err_, "hand_ctl: %.*s\n", static_cast<int>(text.size()), text.data());
   std::fflush(err_);
-  if (format_ == Format::Json) json(steady_clock::now(), "error", ",\"text\":" + json_string(text));
+  json(steady_clock::now(), "error", ",\"text\":" + json_string(text));
 }
 
 void Output::exit(int code) {
-  if (format_ == Format::Json) {
-    json(steady_clock::now(), "exit", ",\"code\":" + std::to_string(code));
-  }
+  json(steady_clock::now(), "exit", ",\"code\":" + std::to_string(code));
 }
 
 void Output::planned(std::chrono::milliseconds at, std::string_view note, ByteView frame) {
@@ -128,9 +120,9 @@ void Output::planned(std::chrono::milliseconds at, std::string_view note, ByteVi
     if (!note.empty()) fields += ",\"note\":" + json_string(note);
     std::fprintf(out_, "{\"kind\":\"planned\"%s}\n", fields.c_str());
   } else {
-    std::fprintf(out_, "%9.3f s  %s%s%.*s\n", static_cast<double>(at.count()) / 1000,
-                 bytes.c_str(), bytes.empty() || note.empty() ? "" : "  ",
-                 static_cast<int>(note.size()), note.data());
+    std::fprintf(out_, "%9.3f s  %s%s%.*s\n", static_cast<double>(at.count()) / 1000, bytes.c_str(),
+                 bytes.empty() || note.empty() ? "" : "  ", static_cast<int>(note.size()),
+                 note.data());
   }
   std::fflush(out_);
 }
@@ -142,11 +134,19 @@ void Output::line(steady_clock::time_point at, const std::string& text) {
 }
 
 void Output::json(steady_clock::time_point at, std::string_view kind, const std::string& fields) {
+  if (format_ != Format::Json && trace_ == nullptr) return;
   const double mono = std::chrono::duration<double>(at.time_since_epoch()).count();
-  std::fprintf(out_, "{\"mono\":%.6f,\"wall\":%s,\"kind\":\"%.*s\"%s}\n", mono,
-               json_string(local_time(wall_time(at), "%Y-%m-%dT%H:%M:%S")).c_str(),
-               static_cast<int>(kind.size()), kind.data(), fields.c_str());
-  std::fflush(out_);
+  std::array<char, 32> mono_text{};
+  std::snprintf(mono_text.data(), mono_text.size(), "%.6f", mono);
+  const std::string object =
+      std::string("{\"mono\":") + mono_text.data() +
+      ",\"wall\":" + json_string(local_time(wall_time(at), "%Y-%m-%dT%H:%M:%S")) + ",\"kind\":\"" +
+      std::string(kind) + "\"" + fields + "}\n";
+  for (std::FILE* file : {format_ == Format::Json ? out_ : nullptr, trace_}) {
+    if (file == nullptr) continue;
+    std::fputs(object.c_str(), file);
+    std::fflush(file);
+  }
 }
 
 }  // namespace quenvaro::ctl

@@ -1,7 +1,8 @@
 // What hand_ctl prints. Text: the console's log lines with milliseconds,
 // "[HH:MM:SS.mmm] 发送: AA 01 00 01", on stdout; JSON: one object a line per
 // event; quiet: nothing but errors. Errors always go to stderr as
-// "hand_ctl: <reason>". Every line is flushed as written, for pipes.
+// "hand_ctl: <reason>". A trace file, when given, gets the JSON objects
+// whatever the format. Every line is flushed as written, for pipes.
 // Not thread-safe: the main thread prints.
 #pragma once
 
@@ -18,8 +19,10 @@ enum class Format { Text, Json, Quiet };
 
 class Output {
  public:
-  explicit Output(Format format, std::FILE* out = stdout, std::FILE* err = stderr)
-      : format_(format), out_(out), err_(err) {}
+  // `trace`: nullptr for none; not closed here.
+  explicit Output(Format format, std::FILE* out = stdout, std::FILE* err = stderr,
+                  std::FILE* trace = nullptr)
+      : format_(format), out_(out), err_(err), trace_(trace) {}
 
   // A link event, in the console's words (text) or decoded (JSON).
   void event(const LinkEvent& event);
@@ -27,7 +30,7 @@ class Output {
   void message(std::string_view text);
   // On stderr in every format; in JSON also as an "error" object.
   void error(std::string_view text);
-  // JSON only: the last object, with the exit code.
+  // JSON and trace only: the last object, with the exit code.
   void exit(int code);
   // A frame of a dry run, `at` after the first; id and bytes as for an event.
   void planned(std::chrono::milliseconds at, std::string_view note, ByteView frame);
@@ -41,6 +44,7 @@ class Output {
   Format format_;
   std::FILE* out_;
   std::FILE* err_;
+  std::FILE* trace_;
 };
 
 // A JSON string literal of UTF-8 text: quotes, backslashes and control

@@ -55,8 +55,8 @@ void Runner::probe() {
       return;
     }
   }
-  out_.error(session_.port() + ": no answer to nop within " +
-             std::to_string(PROBE_LIMIT.count()) + " ms: is this the hand's port, and has it power?");
+  out_.error(session_.port() + ": no answer to nop within " + std::to_string(PROBE_LIMIT.count()) +
+             " ms: is this the hand's port, and has it power?");
   throw RunEnds{code(Exit::NoAnswer)};
 }
 
@@ -72,7 +72,8 @@ void Runner::step(const Step& s) {
 
 void Runner::sleep(const SleepStep& pause) {
   wait_until([this] { return session_.all_written(); }, std::nullopt);
-  if (last_ && session_.sent(*last_).written) base_ = std::max(base_, *session_.sent(*last_).written);
+  if (last_ && session_.sent(*last_).written)
+    base_ = std::max(base_, *session_.sent(*last_).written);
   base_ += pause.pause;
   wait_until([] { return false; }, base_);
 }
@@ -91,7 +92,8 @@ void Runner::wait(const WaitStep& w) {
       return v == Verdict::Met;
     };
     const std::optional<Time> limit = w.timeout ? std::optional(start + *w.timeout) : std::nullopt;
-    if (!wait_until(met, limit)) fail(n, w.want == Want::Done ? Verdict::NotDone : Verdict::NoAnswer);
+    if (!wait_until(met, limit))
+      fail(n, w.want == Want::Done ? Verdict::NotDone : Verdict::NoAnswer);
   }
   base_ = std::max(base_, Clock::now());
 }
@@ -127,9 +129,8 @@ void Runner::take_events() {
     }
     // A refusal ends a run that waits for answers at once, whatever comes next.
     const auto n = taken->matched;
-    if (settings_.want != Want::Written && n && *n >= first_judged_ &&
-        session_.sent(*n).status && session::refused(*session_.sent(*n).status) &&
-        taken->event.kind == LinkEvent::Kind::RX) {
+    if (settings_.want != Want::Written && n && *n >= first_judged_ && session_.sent(*n).status &&
+        session::refused(*session_.sent(*n).status) && taken->event.kind == LinkEvent::Kind::RX) {
       fail(*n, Verdict::Refused);
     }
   }
@@ -192,7 +193,8 @@ void Runner::stop_for(int signal) {
       if (const auto again = signals_.take()) std::_Exit(exit_after_signal(*again));
     }
   }
-  if (!session_.sent(stop).written) out_.error(session_.port() + ": the stop was not written in time");
+  if (!session_.sent(stop).written)
+    out_.error(session_.port() + ": the stop was not written in time");
   throw RunEnds{exit_after_signal(signal)};
 }
 

@@ -66,9 +66,9 @@ class Runner {
   // The probe's nops are not judged; nothing is before the probe ends.
   static constexpr std::size_t NOT_YET = static_cast<std::size_t>(-1);
   std::size_t first_judged_ = NOT_YET;
-  std::size_t judged_ = 0;  // those before it have met what the run wants
+  std::size_t judged_ = 0;           // those before it have met what the run wants
   std::optional<std::size_t> last_;  // the last command of the plan sent
-  Time base_{};  // where a sleep counts from
+  Time base_{};                      // where a sleep counts from
 };
 
 }  // namespace quenvaro::ctl

@@ -127,9 +127,7 @@ class Parser {
   }
 
  private:
-  static std::string too_long() {
-    return "more than " + std::to_string(MAX_PLAN_STEPS) + " steps";
-  }
+  static std::string too_long() { return "more than " + std::to_string(MAX_PLAN_STEPS) + " steps"; }
 
   [[noreturn]] void fail(int line, const std::string& reason) const {
     throw SequenceError(file_ + ":" + std::to_string(line) + ": " + reason);

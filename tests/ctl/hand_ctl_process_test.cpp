@@ -32,8 +32,8 @@ bool contains(const std::string& text, const std::string& part) {
 
 // The frames after the probe's nops (at least one of them first).
 Lines after_probe(Lines frames) {
-  const auto first = std::find_if(frames.begin(), frames.end(),
-                                  [](const std::string& f) { return f != NOP; });
+  const auto first =
+      std::find_if(frames.begin(), frames.end(), [](const std::string& f) { return f != NOP; });
   EXPECT_NE(first, frames.begin()) << "no nop first";
   return {first, frames.end()};
 }
@@ -61,7 +61,9 @@ class HandCtlAgainstSim : public ::testing::Test {
   }
 
   // Runs hand_ctl to its end; its exit code.
-  std::optional<int> ctl(std::vector<std::string> args) { return start_ctl(std::move(args)).wait(); }
+  std::optional<int> ctl(std::vector<std::string> args) {
+    return start_ctl(std::move(args)).wait();
+  }
 
   // What the board received, once it has ended.
   Lines received() {
@@ -87,7 +89,7 @@ TEST_F(HandCtlAgainstSim, AGestureDoneAsAskedIsExitZero) {
   EXPECT_EQ(after_probe(received()), (Lines{"AA 01 00 01"}));
 }
 
-TEST_F(HandCtlAgainstSim, JsonGivesOneObjectPerEvent) {
+TEST_F(HandCtlAgainstSim, JsonQuietAndTrace) {
   start_sim();
   EXPECT_EQ(ctl({"side", "left", "--json"}), 0) << ctl_->err();
   const std::string out = ctl_->out();
@@ -97,6 +99,15 @@ TEST_F(HandCtlAgainstSim, JsonGivesOneObjectPerEvent) {
                             R"("status":0,"status_name":"OK","valid":true})"))
       << out;
   EXPECT_TRUE(contains(out, R"("kind":"exit","code":0})")) << out;
+
+  // Quiet prints nothing but errors; the trace still gets every event.
+  const auto trace = dir_.path() / "trace.jsonl";
+  EXPECT_EQ(ctl({"-q", "side", "right", "--trace", trace.string()}), 0) << ctl_->err();
+  EXPECT_EQ(ctl_->out(), "");
+  const Lines traced = read_lines(trace);
+  EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const std::string& line) {
+    return contains(line, R"("kind":"tx","bytes":"AA F1 01 01 F1")");
+  }));
 }
 
 TEST_F(HandCtlAgainstSim, ASilentBoardIsExitFourAfterTheProbe) {
