@@ -138,10 +138,9 @@ void Output::json(steady_clock::time_point at, std::string_view kind, const std:
   const double mono = std::chrono::duration<double>(at.time_since_epoch()).count();
   std::array<char, 32> mono_text{};
   std::snprintf(mono_text.data(), mono_text.size(), "%.6f", mono);
-  const std::string object =
-      std::string("{\"mono\":") + mono_text.data() +
-      ",\"wall\":" + json_string(local_time(wall_time(at), "%Y-%m-%dT%H:%M:%S")) + ",\"kind\":\"" +
-      std::string(kind) + "\"" + fields + "}\n";
+  const std::string wall = json_string(local_time(wall_time(at), "%Y-%m-%dT%H:%M:%S"));
+  const std::string object = std::string(R"({"mono":)") + mono_text.data() + R"(,"wall":)" + wall +
+                             R"(,"kind":")" + std::string(kind) + "\"" + fields + "}\n";
   for (std::FILE* file : {format_ == Format::Json ? out_ : nullptr, trace_}) {
     if (file == nullptr) continue;
     std::fputs(object.c_str(), file);

@@ -12,6 +12,8 @@
 
 namespace quenvaro::ctl {
 
+using session::Session;
+
 namespace {
 
 // Ends the run with its exit code, from anywhere inside it.
@@ -82,8 +84,8 @@ void Runner::wait(const WaitStep& w) {
   const Time start = Clock::now();
   if (last_) {
     const std::size_t n = *last_;
-    // The line's own time is the limit; without one, the 500 ms rule or
-    // the run's --timeout.
+    // The line's own time is the limit; without one, the 500 ms rule or the
+    // run's --timeout, both from the write.
     const std::optional<std::chrono::milliseconds> done_timeout =
         w.timeout ? std::nullopt : std::optional(settings_.done_timeout);
     const auto met = [this, n, &w, done_timeout] {
@@ -91,7 +93,15 @@ void Runner::wait(const WaitStep& w) {
       if (v != Verdict::Pending && v != Verdict::Met) fail(n, v);
       return v == Verdict::Met;
     };
-    const std::optional<Time> limit = w.timeout ? std::optional(start + *w.timeout) : std::nullopt;
+    std::optional<Time> limit;
+    if (w.timeout) {
+      limit = start + *w.timeout;
+    } else if (w.want == Want::Done) {
+      // Only a written frame has a deadline for its 完成 to wake on.
+      const Session::Sent& sent = session_.sent(n);
+      wait_until([&sent] { return sent.written || sent.discarded; }, std::nullopt);
+      if (sent.written) limit = *sent.written + settings_.done_timeout;
+    }
     if (!wait_until(met, limit))
       fail(n, w.want == Want::Done ? Verdict::NotDone : Verdict::NoAnswer);
   }

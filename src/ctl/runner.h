@@ -47,7 +47,7 @@ class Runner {
 
   void probe();
   void step(const Step& step);
-  void sleep(const SleepStep& sleep);
+  void sleep(const SleepStep& pause);
   void wait(const WaitStep& wait);
   void finish();
   // Takes and judges events until ready() or the deadline; false when the

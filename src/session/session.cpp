@@ -17,19 +17,18 @@ bool reports_done(std::uint8_t id) {
 
 bool refused(std::uint8_t status) { return status != STATUS_OK && status != STATUS_DONE; }
 
-Session::Session(PortOpener opener)
-    : wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), worker_(std::move(opener)) {
-  if (wake_fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
-  worker_.set_listener([fd = wake_fd_] {
+Session::EventFd::EventFd() : fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+Session::EventFd::~EventFd() { ::close(fd); }
+
+Session::Session(PortOpener opener) : worker_(std::move(opener)) {
+  worker_.set_listener([fd = wake_.fd] {
     const std::uint64_t one = 1;
     // A full counter still wakes the reader; nothing else can fail here.
     [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
   });
-}
-
-Session::~Session() {
-  worker_.disconnect();
-  ::close(wake_fd_);
 }
 
 void Session::open(const std::string& port) {
@@ -60,7 +59,7 @@ std::optional<Session::Taken> Session::take_event() {
     // Emptied before the queue is asked again, so a push after that asking
     // leaves the descriptor readable.
     std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(wake_fd_, &count, sizeof count);
+    [[maybe_unused]] const ssize_t n = ::read(wake_.fd, &count, sizeof count);
     event = worker_.rx_queue.try_pop();
     if (!event) return std::nullopt;
   }

@@ -46,8 +46,8 @@ class Session {
     std::optional<std::size_t> matched;  // the command it answered, wrote or completed
   };
 
+  // The worker stops and the port closes with the session.
   explicit Session(PortOpener opener = {});
-  ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -67,7 +67,7 @@ class Session {
   bool all_written() const { return first_unwritten_ == sent_.size(); }
 
   // Readable while events wait for take_event().
-  int wake_fd() const { return wake_fd_; }
+  int wake_fd() const { return wake_.fd; }
   // The next event of the connection, already matched and fed to the
   // tracker; nothing when none waits. Never blocks.
   std::optional<Taken> take_event();
@@ -84,7 +84,15 @@ class Session {
   std::optional<std::size_t> match_response(std::uint8_t id, std::uint8_t status,
                                             Clock::time_point at);
 
-  int wake_fd_ = -1;  // before the worker, whose listener writes it
+  // Closed after the worker has ended, since its listener writes it.
+  struct EventFd {
+    EventFd();  // throws std::system_error
+    ~EventFd();
+    EventFd(const EventFd&) = delete;
+    EventFd& operator=(const EventFd&) = delete;
+    int fd;
+  };
+  EventFd wake_;
   SerialWorker worker_;
   ResponseTracker tracker_;
   std::string port_;
