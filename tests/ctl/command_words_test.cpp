@@ -30,11 +30,13 @@ quenvaro::Bytes frame_of(const Words& words) {
   return frame_of(words, fresh);
 }
 
+struct FrameCase {
+  Words words;
+  const char* frame;
+};
+
 TEST(CommandWords, EveryCommandGivesTheConsolesFrame) {
-  const struct {
-    Words words;
-    const char* frame;
-  } cases[] = {
+  const std::vector<FrameCase> cases = {
       {{"rock"}, "AA 01 00 01"},
       {{"石头"}, "AA 01 00 01"},
       {{"OK"}, "AA 09 00 09"},
@@ -65,7 +67,7 @@ TEST(CommandWords, EveryCommandGivesTheConsolesFrame) {
 }
 
 TEST(CommandWords, WrongWordsAndValuesAreRefused) {
-  const Words cases[] = {
+  const std::vector<Words> cases = {
       {},
       {"wave"},
       {"rock", "now"},

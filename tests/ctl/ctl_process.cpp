@@ -35,6 +35,7 @@ CtlProcess::CtlProcess(const std::string& binary, const std::filesystem::path& d
   std::vector<std::string> words = {binary};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir.string()};
@@ -42,6 +43,7 @@ CtlProcess::CtlProcess(const std::string& binary, const std::filesystem::path& d
     if (std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) env.emplace_back(*e);
   }
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());

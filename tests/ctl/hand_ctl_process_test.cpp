@@ -152,6 +152,12 @@ TEST_F(HandCtlAgainstSim, MistakesOpenNothing) {
   EXPECT_EQ(received(), Lines{});
 }
 
+TEST_F(HandCtlAgainstSim, APortThatCannotBeOpenedIsExitThreeWithTheReason) {
+  port_ = (dir_.path() / "ttyUSB9").string();
+  EXPECT_EQ(ctl({"rock"}), 3);
+  EXPECT_TRUE(contains(ctl_->err(), "连接失败: " + port_ + ": ")) << ctl_->err();
+}
+
 TEST_F(HandCtlAgainstSim, SigintMakesTheStopTheNextFrame) {
   start_sim();
   std::string moves = "loop 300\n";

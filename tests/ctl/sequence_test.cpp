@@ -34,11 +34,13 @@ std::vector<std::string> timeline(const std::string& text) {
   return out;
 }
 
+struct PlanCase {
+  const char* text;
+  std::vector<std::string> expected;
+};
+
 TEST(Sequence, PlansFramesAndTimes) {
-  const struct {
-    const char* text;
-    std::vector<std::string> expected;
-  } cases[] = {
+  const std::vector<PlanCase> cases = {
       {"rock\n", {"0 AA 01 00 01"}},
       {"# a comment\n\n  paper   # after a command\n", {"0 AA 03 00 03"}},
       // Frames stay 10 ms apart; a sleep counts from the previous frame.
@@ -62,11 +64,13 @@ TEST(Sequence, PlansFramesAndTimes) {
   for (const auto& c : cases) EXPECT_EQ(timeline(c.text), c.expected) << c.text;
 }
 
+struct MistakeCase {
+  const char* text;
+  const char* start;  // of the message
+};
+
 TEST(Sequence, MistakesNameTheFileAndLine) {
-  const struct {
-    const char* text;
-    const char* start;  // of the message
-  } cases[] = {
+  const std::vector<MistakeCase> cases = {
       {"rock\nwave\n", "moves.txt:2: "},
       {"rock\n\n# x\nangles 1 2 3\n", "moves.txt:4: "},
       {"finger index --bend 99\n", "moves.txt:1: --bend"},

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ctl/command_line.h"
 #include "ctl/exit_codes.h"
@@ -46,15 +47,18 @@ Sent discarded() {
   return s;
 }
 
+constexpr std::uint8_t OK = quenvaro::STATUS_OK;
+
+struct VerdictCase {
+  const char* what;
+  Sent sent;
+  Want want;
+  int now_ms;
+  Verdict expected;
+};
+
 TEST(Verdict, RulesForEachWait) {
-  constexpr std::uint8_t OK = quenvaro::STATUS_OK;
-  const struct {
-    const char* what;
-    Sent sent;
-    Want want;
-    int now_ms;
-    Verdict expected;
-  } cases[] = {
+  const std::vector<VerdictCase> cases = {
       {"queued", record({}), Want::Written, 5000, Verdict::Pending},
       {"written", record(0), Want::Written, 0, Verdict::Met},
       {"thrown away by a stop", discarded(), Want::Done, 9000, Verdict::Met},
