@@ -47,6 +47,7 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
   auto* list = app.add_subcommand("list", "the ports");
   auto* run = app.add_subcommand("run", "a sequence file");
   run->add_option("FILE", o.file)->required();
+  auto* session = app.add_subcommand("session", "JSON requests on stdin");
   const CommandWords words(app);
   cli::parse(app, std::move(args));
 
@@ -62,12 +63,16 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
     o.action = CtlOptions::Action::List;
   } else if (run->parsed()) {
     o.action = CtlOptions::Action::Run;
+  } else if (session->parsed()) {
+    if (quiet || o.dry_run) throw std::invalid_argument("session speaks JSON and opens the port");
+    o.action = CtlOptions::Action::Session;
+    o.format = Format::Json;
   } else if (const auto command = words.command()) {
     o.action = CtlOptions::Action::Command;
     ControlState start;
     o.plan.steps.emplace_back(command_step(*command, start));
   } else {
-    throw std::invalid_argument("say what to do: a command, list or run FILE");
+    throw std::invalid_argument("say what to do: a command, list, run FILE or session");
   }
   return o;
 }
@@ -75,6 +80,7 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
 std::string usage() {
   return R"(Usage: hand_ctl [options] COMMAND
        hand_ctl [options] run FILE|-
+       hand_ctl [options] session
        hand_ctl list [--json]
 
 Commands the Quenvaro dexterous hand from scripts and test rigs, over the
@@ -99,6 +105,23 @@ Commands, each one frame, exactly as the console sends it:
                     line to line. The whole file is checked before anything
                     is opened; sleeps count from the last frame on the wire,
                     and frames stay at least 10 ms apart
+  session           requests as JSON lines on standard input, answered with
+                    the events as --json prints them and, per request, a
+                    {"kind":"result","result":"ok"|"failed","code":N,
+                    "meaning":"...","line":L} (first one for the probe, line
+                    0), N from the table below; each request is done before
+                    the next line is read; malformed lines get code 2 and the
+                    session goes on. Requests, one flat object a line:
+                      {"cmd":"gesture","name":"rock"}   (or a label: "石头")
+                      {"cmd":"angles","angles":[90,90,90,90,90,90,90,90]}
+                      {"cmd":"finger","finger":"index","bend":30,"swing":90}
+                      {"cmd":"side","side":"left"}
+                      {"cmd":"stop"} {"cmd":"repeat"} {"cmd":"nop"}
+                    each may add "wait":"none"|"ok"|"done" and "timeout":"5s"
+                    (defaults --wait, --timeout); angles carry over as in
+                    run. It ends at the end of input (exit 0), when no board
+                    answers the probe (4), the link is lost (7) or a signal
+                    stops the hand (128+N)
 
 Options (before or after the command):
   -p, --port PORT   a device (/dev/ttyUSB0), a link, or a published board's

@@ -1,5 +1,6 @@
 // hand_ctl's command line: the global options (before or after the
-// command), and one command, `list`, `run FILE` or a one-shot command in the
+// command), and one command, `list`, `run FILE`, `session` or a one-shot
+// command in the
 // words of command_words.h. Everything is checked here, before any port is
 // opened; a sequence file is read later by the caller (see sequence.h).
 #pragma once
@@ -15,7 +16,7 @@
 namespace quenvaro::ctl {
 
 struct CtlOptions {
-  enum class Action { Help, Version, List, Command, Run };
+  enum class Action { Help, Version, List, Command, Run, Session };
   Action action = Action::Help;
   std::string port;  // empty: the one present
   Format format = Format::Text;

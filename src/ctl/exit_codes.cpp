@@ -2,6 +2,14 @@
 
 namespace quenvaro::ctl {
 
+std::string exit_meaning(int exit_code) {
+  for (const ExitMeaning& e : EXIT_CODES) {
+    if (code(e.code) == exit_code) return e.meaning;
+  }
+  if (exit_code > 128) return "stopped by signal " + std::to_string(exit_code - 128);
+  return "exit code " + std::to_string(exit_code);
+}
+
 std::string exit_code_table() {
   std::string text;
   for (const ExitMeaning& e : EXIT_CODES) {

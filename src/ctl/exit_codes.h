@@ -23,7 +23,7 @@ struct ExitMeaning {
 
 inline constexpr auto EXIT_CODES = std::to_array<ExitMeaning>({
     {Exit::Done, "done as asked"},
-    {Exit::Usage, "usage: a wrong command line or sequence (nothing was opened)"},
+    {Exit::Usage, "usage: a wrong command line, sequence or session request (nothing was sent)"},
     {Exit::CannotOpen, "the port cannot be opened, or none (or several) to choose from"},
     {Exit::NoAnswer, "the board did not answer in time"},
     {Exit::Refused, "the board refused a command (无效命令, 参数错误 or 忙, printed)"},
@@ -35,6 +35,9 @@ inline constexpr auto EXIT_CODES = std::to_array<ExitMeaning>({
 constexpr int exit_after_signal(int signal) { return 128 + signal; }
 
 constexpr int code(Exit e) { return static_cast<int>(e); }
+
+// The meaning of an exit code as the table (or the signal) words it.
+std::string exit_meaning(int exit_code);
 
 // The table as --help shows it, one "  N  meaning" line each, signals last.
 std::string exit_code_table();

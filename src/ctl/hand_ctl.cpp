@@ -1,5 +1,7 @@
 // hand_ctl: the hand from scripts and test rigs. The work is in the ctl
 // library; this only ties the steps together and maps failures to exit codes.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include "ctl/runner.h"
 #include "ctl/schedule.h"
 #include "ctl/sequence.h"
+#include "ctl/session_loop.h"
 #include "ctl/signal_watch.h"
 #include "link/port_list.h"
 #include "link/serial_error.h"
@@ -75,6 +78,7 @@ int run_on_port(const CtlOptions& o, Output& out) {
   }
   out.message("已连接 " + port);
   Runner runner(session, out, signals, o.run);
+  if (o.action == CtlOptions::Action::Session) return run_session(runner, out, o.run, STDIN_FILENO);
   return runner.run(o.plan);
 }
 
@@ -109,6 +113,7 @@ int main(int argc, char** argv) {
       return code(Exit::Done);
     case CtlOptions::Action::Command:
     case CtlOptions::Action::Run:
+    case CtlOptions::Action::Session:
       break;
   }
   if (o.dry_run) {

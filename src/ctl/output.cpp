@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <ctime>
 
+#include "ctl/exit_codes.h"
 #include "session/event_text.h"
 
 namespace quenvaro::ctl {
@@ -105,6 +106,13 @@ void Output::error(std::string_view text) {
   std::fprintf(err_, "hand_ctl: %.*s\n", static_cast<int>(text.size()), text.data());
   std::fflush(err_);
   json(steady_clock::now(), "error", ",\"text\":" + json_string(text));
+}
+
+void Output::result(std::size_t line, int code) {
+  json(steady_clock::now(), "result",
+       std::string(",\"result\":") + (code == 0 ? "\"ok\"" : "\"failed\"") +
+           ",\"code\":" + std::to_string(code) + ",\"meaning\":" + json_string(exit_meaning(code)) +
+           ",\"line\":" + std::to_string(line));
 }
 
 void Output::exit(int code) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ class Output {
   void message(std::string_view text);
   // On stderr in every format; in JSON also as an "error" object.
   void error(std::string_view text);
+  // JSON and trace only: how the session's request on input line `line`
+  // (0: the probe) ended, "ok" or "failed", with its exit code and meaning.
+  void result(std::size_t line, int code);
   // JSON and trace only: the last object, with the exit code.
   void exit(int code);
   // A frame of a dry run, `at` after the first; id and bytes as for an event.

@@ -30,11 +30,40 @@ std::string command_text(std::uint8_t id) {
 }  // namespace
 
 int Runner::run(const Plan& plan) {
+  const int probed = probe_board();
+  return probed != code(Exit::Done) ? probed : carry_out(plan, settings_);
+}
+
+int Runner::probe_board() {
   try {
     probe();
+    return code(Exit::Done);
+  } catch (const RunEnds& end) {
+    return end.code;
+  }
+}
+
+int Runner::carry_out(const Plan& plan, RunSettings settings) {
+  settings_ = settings;
+  first_judged_ = judged_ = session_.sent_count();
+  try {
     for (const Step& s : plan.steps) step(s);
     finish();
     return code(Exit::Done);
+  } catch (const RunEnds& end) {
+    return end.code;
+  }
+}
+
+std::optional<int> Runner::idle_until_readable(int fd) {
+  first_judged_ = judged_ = session_.sent_count();
+  try {
+    for (;;) {
+      take_events();
+      const std::vector<std::uint8_t> overdue = session_.newly_overdue(Clock::now());
+      if (!overdue.empty()) out_.message(session::overdue_text(overdue));
+      if (sleep_on(std::nullopt, fd)) return std::nullopt;
+    }
   } catch (const RunEnds& end) {
     return end.code;
   }
@@ -172,7 +201,7 @@ void Runner::fail(std::size_t command, Verdict verdict) {
   }
 }
 
-void Runner::sleep_on(std::optional<Time> deadline) {
+bool Runner::sleep_on(std::optional<Time> deadline, int fd) {
   std::optional<Time> until = deadline;
   if (const auto tracker = session_.next_deadline(); tracker && (!until || *tracker < *until)) {
     until = tracker;
@@ -182,11 +211,13 @@ void Runner::sleep_on(std::optional<Time> deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
     timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
   }
-  std::array<pollfd, 2> fds{{{session_.wake_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}}};
+  std::array<pollfd, 3> fds{
+      {{session_.wake_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}, {fd, POLLIN, 0}}};
   ::poll(fds.data(), fds.size(), timeout);
   if ((fds[1].revents & POLLIN) != 0) {
     if (const auto sig = signals_.take()) stop_for(*sig);
   }
+  return (fds[2].revents & (POLLIN | POLLHUP)) != 0;
 }
 
 void Runner::stop_for(int signal) {

@@ -41,6 +41,17 @@ class Runner {
   // The exit code (see exit_codes.h).
   int run(const Plan& plan);
 
+  // run() in parts, for a session that takes its commands one at a time.
+  // The probe alone: 0, or the exit code when no board answered.
+  int probe_board();
+  // One command's plan after the probe, its end waiting as `settings` asks;
+  // its exit code. Commands sent before it are no longer judged.
+  int carry_out(const Plan& plan, RunSettings settings);
+  // Prints the events that come until `fd` is readable (or at its end), and
+  // nothing: or the exit code when the session must end first (the link
+  // lost, a signal and its stop). Nothing sent before is judged any more.
+  std::optional<int> idle_until_readable(int fd);
+
  private:
   using Clock = session::Session::Clock;
   using Time = Clock::time_point;
@@ -57,7 +68,9 @@ class Runner {
   void judge_all(Time now);
   [[noreturn]] void fail(std::size_t command, Verdict verdict);
   [[noreturn]] void stop_for(int signal);
-  void sleep_on(std::optional<Time> deadline);
+  // Blocks until an event, the deadline or a signal (handled), or `fd`
+  // is readable (-1: none); whether `fd` is.
+  bool sleep_on(std::optional<Time> deadline, int fd = -1);
 
   session::Session& session_;
   Output& out_;
