@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ctl/json_line.h"
+#include "session/gesture_table.h"
 
 namespace quenvaro::ctl {
 
@@ -47,9 +48,20 @@ const std::string& required_string(const JsonObject& object, const std::string& 
   return *value;
 }
 
+bool is_gesture(const std::string& name) {
+  return std::any_of(session::GESTURES.begin(), session::GESTURES.end(),
+                     [&name](const session::Gesture& g) {
+                       return name == g.label || name == command_info(g.command)->name;
+                     });
+}
+
 // The command in the one-shot's words, so that CommandWords checks it.
 std::vector<std::string> words_of(const std::string& cmd, const JsonObject& object) {
-  if (cmd == "gesture") return {required_string(object, "name")};
+  if (cmd == "gesture") {
+    const std::string& name = required_string(object, "name");
+    if (!is_gesture(name)) throw std::invalid_argument("no gesture " + name);
+    return {name};
+  }
   if (cmd == "side") return {"side", required_string(object, "side")};
   if (cmd == "finger") {
     std::vector<std::string> words = {"finger", required_string(object, "finger")};
@@ -95,13 +107,6 @@ SessionRequest parse_request(std::string_view line, ControlState& state,
     request.settings.done_timeout = *time;
   }
   const Command command = parse_command(words_of(cmd, object));
-  if (cmd == "gesture") {
-    const auto* fixed = std::get_if<SendStep>(&command);
-    const CommandInfo* info = fixed ? command_info(fixed->id) : nullptr;
-    if (info == nullptr || info->kind != CommandKind::Gesture) {
-      throw std::invalid_argument("no gesture " + required_string(object, "name"));
-    }
-  }
   ControlState moved = state;
   request.frame = command_step(command, moved);
   state = moved;
