@@ -23,11 +23,12 @@ std::string file_text(const std::filesystem::path& path) {
 }  // namespace
 
 CtlProcess::CtlProcess(const std::string& binary, const std::filesystem::path& dir,
-                       const std::vector<std::string>& args)
+                       const std::vector<std::string>& args,
+                       const std::filesystem::path& input)
     : out_(dir / "ctl.out"), err_(dir / "ctl.err") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),

@@ -15,9 +15,11 @@ namespace quenvaro::testing {
 
 class CtlProcess {
  public:
-  // Starts `binary` with `args`; its output goes to files in `dir`.
+  // Starts `binary` with `args`, its standard input from `input`; its
+  // output goes to files in `dir`.
   CtlProcess(const std::string& binary, const std::filesystem::path& dir,
-             const std::vector<std::string>& args);
+             const std::vector<std::string>& args,
+             const std::filesystem::path& input = "/dev/null");
   ~CtlProcess();
   CtlProcess(const CtlProcess&) = delete;
   CtlProcess& operator=(const CtlProcess&) = delete;

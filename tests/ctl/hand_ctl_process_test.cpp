@@ -1,7 +1,10 @@
 // hand_ctl against the headless simulator: what reaches the board (its
 // --record) and the exit codes, for each way a run ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): SIGINT is POSIX
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -54,9 +57,10 @@ class HandCtlAgainstSim : public ::testing::Test {
     return path.string();
   }
 
-  CtlProcess& start_ctl(std::vector<std::string> args) {
+  CtlProcess& start_ctl(std::vector<std::string> args,
+                        const std::filesystem::path& input = "/dev/null") {
     args.insert(args.begin(), {"-p", port_});
-    ctl_.emplace(HAND_CTL_PATH, dir_.path(), args);
+    ctl_.emplace(HAND_CTL_PATH, dir_.path(), args, input);
     return *ctl_;
   }
 
@@ -221,6 +225,61 @@ TEST_F(HandCtlAgainstSim, DryRunPlansTheBytesARunWrites) {
 
   EXPECT_EQ(ctl({"run", file}), 0) << ctl_->err();
   EXPECT_EQ(after_probe(received()), after_probe(planned));
+}
+
+// The "code" of each result object in the session's output, in order.
+std::vector<int> result_codes(const std::string& out) {
+  std::vector<int> codes;
+  const std::regex result(R"re("kind":"result","result":"(?:ok|failed)","code":(\d+),)re");
+  for (std::sregex_iterator m(out.begin(), out.end(), result), end; m != end; ++m) {
+    codes.push_back(std::stoi((*m)[1]));
+  }
+  return codes;
+}
+
+TEST_F(HandCtlAgainstSim, ASessionAnswersEachRequestAndGoesOnAfterAMistake) {
+  start_sim();
+  const auto requests = dir_.path() / "requests.jsonl";
+  std::ofstream(requests) << R"({"cmd":"repeat"})" "\n"
+                          << R"({"cmd":"gesture","name":"rock","wait":"done","timeout":"5s"})" "\n"
+                          << "{\"cmd\":\"rock\"\n"
+                          << "\n"
+                          << R"({"cmd":"finger","finger":"index","bend":30})" "\n"
+                          << R"({"cmd":"side","side":"left","wait":"none"})";  // no newline
+  EXPECT_EQ(start_ctl({"session"}, requests).wait(), 0) << ctl_->err();
+  const std::string out = ctl_->out();
+  // The probe, the refused repeat, the rock done, the malformed line, the
+  // finger, the side; the blank line gets nothing.
+  EXPECT_EQ(result_codes(out), (std::vector<int>{0, 5, 0, 2, 0, 0})) << out;
+  EXPECT_TRUE(contains(out, R"("status_name":"完成")")) << out;
+  EXPECT_TRUE(contains(out, R"("code":2,"meaning":"usage: )")) << out;
+  EXPECT_TRUE(contains(out, R"("line":6})")) << out;
+  EXPECT_TRUE(contains(out, R"("kind":"exit","code":0})")) << out;
+  EXPECT_TRUE(contains(ctl_->err(), "line 3: not a command object")) << ctl_->err();
+  // The frames the one-shot commands send, the side written before the end.
+  EXPECT_EQ(after_probe(received()),
+            (Lines{"AA FE 00 FE", "AA 01 00 01", "AA F0 08 78 3C 5A 5A 5A 5A 5A 5A BC",
+                   "AA F1 01 02 F2"}));
+}
+
+TEST_F(HandCtlAgainstSim, ASignalStopsTheHandWhileTheSessionWaitsForInput) {
+  start_sim();
+  const auto fifo = dir_.path() / "requests.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for writing, so that the session sees no end of its input.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  CtlProcess& session = start_ctl({"session"}, fifo);
+  const std::string rock = R"({"cmd":"gesture","name":"rock"})" "\n";
+  ASSERT_EQ(::write(writer, rock.data(), rock.size()), static_cast<ssize_t>(rock.size()));
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (result_codes(session.out()).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  session.signal(SIGINT);
+  EXPECT_EQ(session.wait(), 130) << session.err();
+  ::close(writer);
+  EXPECT_EQ(after_probe(received()), (Lines{"AA 01 00 01", STOP}));
 }
 
 }  // namespace
