@@ -116,7 +116,8 @@ void Output::result(std::size_t line, int code) {
 }
 
 void Output::exit(int code) {
-  json(steady_clock::now(), "exit", ",\"code\":" + std::to_string(code));
+  json(steady_clock::now(), "exit",
+       ",\"code\":" + std::to_string(code) + ",\"meaning\":" + json_string(exit_meaning(code)));
 }
 
 void Output::planned(std::chrono::milliseconds at, std::string_view note, ByteView frame) {

@@ -34,7 +34,7 @@ class Output {
   // JSON and trace only: how the session's request on input line `line`
   // (0: the probe) ended, "ok" or "failed", with its exit code and meaning.
   void result(std::size_t line, int code);
-  // JSON and trace only: the last object, with the exit code.
+  // JSON and trace only: the last object, with the exit code and its meaning.
   void exit(int code);
   // A frame of a dry run, `at` after the first; id and bytes as for an event.
   void planned(std::chrono::milliseconds at, std::string_view note, ByteView frame);

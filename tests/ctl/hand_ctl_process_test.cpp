@@ -102,7 +102,7 @@ TEST_F(HandCtlAgainstSim, JsonQuietAndTrace) {
   EXPECT_TRUE(contains(out, R"("kind":"rx","bytes":"BB F1 00 F1","cmd":241,"name":"set_side",)"
                             R"("status":0,"status_name":"OK","valid":true})"))
       << out;
-  EXPECT_TRUE(contains(out, R"("kind":"exit","code":0})")) << out;
+  EXPECT_TRUE(contains(out, R"("kind":"exit","code":0,"meaning":"done as asked"})")) << out;
 
   // Quiet prints nothing but errors; the trace still gets every event.
   const auto trace = dir_.path() / "trace.jsonl";
@@ -254,7 +254,7 @@ TEST_F(HandCtlAgainstSim, ASessionAnswersEachRequestAndGoesOnAfterAMistake) {
   EXPECT_TRUE(contains(out, R"("status_name":"完成")")) << out;
   EXPECT_TRUE(contains(out, R"("code":2,"meaning":"usage: )")) << out;
   EXPECT_TRUE(contains(out, R"("line":6})")) << out;
-  EXPECT_TRUE(contains(out, R"("kind":"exit","code":0})")) << out;
+  EXPECT_TRUE(contains(out, R"("kind":"exit","code":0,"meaning":"done as asked"})")) << out;
   EXPECT_TRUE(contains(ctl_->err(), "line 3: not a command object")) << ctl_->err();
   // The frames the one-shot commands send, the side written before the end.
   EXPECT_EQ(after_probe(received()),
