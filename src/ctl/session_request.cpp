@@ -92,13 +92,16 @@ SessionRequest parse_request(std::string_view line, ControlState& state,
   if (keys == COMMAND_KEYS.end()) throw std::invalid_argument("no command " + cmd);
   for (const auto& [key, value] : object) {
     if (key != "cmd" && key != "wait" && key != "timeout" && keys->second.count(key) == 0) {
-      throw std::invalid_argument(cmd + " takes no \"" + key + "\"");
+      std::string reason = cmd;
+      reason += " takes no \"" + key + "\"";
+      throw std::invalid_argument(reason);
     }
   }
   SessionRequest request{{}, defaults};
   if (const auto* wait = get<std::string>(object, "wait", "a string")) {
     const auto want = WAIT_WORDS.find(*wait);
-    if (want == WAIT_WORDS.end()) throw std::invalid_argument("wait is none, ok or done, not " + *wait);
+    if (want == WAIT_WORDS.end())
+      throw std::invalid_argument("wait is none, ok or done, not " + *wait);
     request.settings.want = want->second;
   }
   if (const auto* timeout = get<std::string>(object, "timeout", "a string")) {

@@ -23,8 +23,7 @@ std::string file_text(const std::filesystem::path& path) {
 }  // namespace
 
 CtlProcess::CtlProcess(const std::string& binary, const std::filesystem::path& dir,
-                       const std::vector<std::string>& args,
-                       const std::filesystem::path& input)
+                       const std::vector<std::string>& args, const std::filesystem::path& input)
     : out_(dir / "ctl.out"), err_(dir / "ctl.err") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

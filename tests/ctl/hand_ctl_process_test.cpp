@@ -240,11 +240,14 @@ std::vector<int> result_codes(const std::string& out) {
 TEST_F(HandCtlAgainstSim, ASessionAnswersEachRequestAndGoesOnAfterAMistake) {
   start_sim();
   const auto requests = dir_.path() / "requests.jsonl";
-  std::ofstream(requests) << R"({"cmd":"repeat"})" "\n"
-                          << R"({"cmd":"gesture","name":"rock","wait":"done","timeout":"5s"})" "\n"
+  std::ofstream(requests) << R"({"cmd":"repeat"})"
+                             "\n"
+                          << R"({"cmd":"gesture","name":"rock","wait":"done","timeout":"5s"})"
+                             "\n"
                           << "{\"cmd\":\"rock\"\n"
                           << "\n"
-                          << R"({"cmd":"finger","finger":"index","bend":30})" "\n"
+                          << R"({"cmd":"finger","finger":"index","bend":30})"
+                             "\n"
                           << R"({"cmd":"side","side":"left","wait":"none"})";  // no newline
   EXPECT_EQ(start_ctl({"session"}, requests).wait(), 0) << ctl_->err();
   const std::string out = ctl_->out();
@@ -270,7 +273,8 @@ TEST_F(HandCtlAgainstSim, ASignalStopsTheHandWhileTheSessionWaitsForInput) {
   const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   CtlProcess& session = start_ctl({"session"}, fifo);
-  const std::string rock = R"({"cmd":"gesture","name":"rock"})" "\n";
+  const std::string rock = R"({"cmd":"gesture","name":"rock"})"
+                           "\n";
   ASSERT_EQ(::write(writer, rock.data(), rock.size()), static_cast<ssize_t>(rock.size()));
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (result_codes(session.out()).size() < 2 && std::chrono::steady_clock::now() < deadline) {

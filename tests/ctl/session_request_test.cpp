@@ -67,9 +67,8 @@ TEST(SessionRequest, WaitAndTimeoutOverrideTheCommandLine) {
   const auto plain = parse_request(R"({"cmd":"nop"})", state, DEFAULTS);
   EXPECT_EQ(plain.settings.want, Want::Answered);
   EXPECT_EQ(plain.settings.done_timeout, 5000ms);
-  const auto done =
-      parse_request(R"({"cmd":"gesture","name":"rock","wait":"done","timeout":"1.5s"})", state,
-                    DEFAULTS);
+  const auto done = parse_request(
+      R"({"cmd":"gesture","name":"rock","wait":"done","timeout":"1.5s"})", state, DEFAULTS);
   EXPECT_EQ(done.settings.want, Want::Done);
   EXPECT_EQ(done.settings.done_timeout, 1500ms);
   EXPECT_EQ(parse_request(R"({"cmd":"stop","wait":"none"})", state, DEFAULTS).settings.want,
