@@ -12,8 +12,8 @@ import threading
 import time
 import unittest
 
-from quenvaro_hand import (CannotOpenError, Hand, HandError, NoAnswerError,
-                           RefusedError, UsageError)
+from quenvaro_hand import (CannotOpenError, Hand, HandError, LinkLostError,
+                           NoAnswerError, RefusedError, UsageError)
 
 HAND_SIM = os.environ.get("HAND_SIM", "hand_sim")
 NOP = "AA 00 00 00"
@@ -117,6 +117,17 @@ class HandAgainstSim(unittest.TestCase):
                 self.fail("entered the block without a board")
         self.assertEqual(silent.exception.code, 4)
         self.assertIsInstance(silent.exception, HandError)
+
+    def test_a_lost_link_raises_on_the_next_request_and_ends_the_session(self):
+        sim = self.start_sim("--hang-up-after", "200")
+        with Hand(sim.port) as h:
+            h.nop()
+            time.sleep(1)  # the board hangs up meanwhile
+            with self.assertRaises(LinkLostError) as lost:
+                h.nop()
+            self.assertEqual(lost.exception.code, 7)
+            self.assertTrue(any("连接中断" in e for e in lost.exception.errors))
+        self.assertEqual(h.returncode, 7)
 
     def test_a_keyboard_interrupt_in_a_wait_stops_the_hand_at_once(self):
         sim = self.start_sim()
