@@ -23,7 +23,7 @@ struct ExitMeaning {
 
 inline constexpr auto EXIT_CODES = std::to_array<ExitMeaning>({
     {Exit::Done, "done as asked"},
-    {Exit::Usage, "usage: a wrong command line, sequence or session request (nothing was sent)"},
+    {Exit::Usage, "usage: a wrong command line, sequence or request (nothing sent)"},
     {Exit::CannotOpen, "the port cannot be opened, or none (or several) to choose from"},
     {Exit::NoAnswer, "the board did not answer in time"},
     {Exit::Refused, "the board refused a command (无效命令, 参数错误 or 忙, printed)"},
