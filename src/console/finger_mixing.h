@@ -1,46 +1,24 @@
-// The arithmetic behind the sliders: positions to whole values, a finger's
-// bend and swing to its two servo angles, and the payload of `direct`.
+// The sliders' arithmetic: it lives in the session layer, shared with
+// hand_ctl; the console's code keeps its names.
 #pragma once
 
-#include <array>
-#include <optional>
-
-#include "hand/hand.h"
-#include "protocol/protocol.h"
+#include "session/finger_mixing.h"
 
 namespace quenvaro::console {
-
 using hand::ANGLE_CENTRE;
 using hand::ANGLE_MAX;
 using hand::ANGLE_MIN;
 using hand::FINGER_COUNT;
 using hand::SERVO_COUNT;
-
-using JointAngles = std::array<int, SERVO_COUNT>;
-
-template <std::size_t N>
-constexpr std::array<int, N> all_centred() {
-  std::array<int, N> values{};
-  values.fill(ANGLE_CENTRE);
-  return values;
-}
-// Every servo, and every finger's swing, at start and after "centre".
-inline constexpr JointAngles CENTRED_ANGLES = all_centred<SERVO_COUNT>();
-inline constexpr std::array<int, FINGER_COUNT> CENTRED_SWINGS = all_centred<FINGER_COUNT>();
-
-// A slider position truncated toward zero (-3.7 gives -3), kept inside
-// lo..hi; NaN gives lo.
-int slider_value(double position, int lo, int hi);
-
-// The hand's mixing (hand::finger_joints), each joint clamped to
-// ANGLE_MIN..ANGLE_MAX.
-hand::FingerJoints mix_finger(int base, int flex);
-
-// The angles in servo order, one byte each (clamped to ANGLE_MIN..ANGLE_MAX).
-Bytes direct_payload(const JointAngles& angles);
-
-// The angles a whole command frame of `direct` carries, as the worker wrote
-// it (header, id, length, payload, check); nothing for any other frame.
-std::optional<JointAngles> direct_angles(ByteView frame);
-
+using session::BASE_MAX;
+using session::BASE_MIN;
+using session::CENTRED_ANGLES;
+using session::CENTRED_SWINGS;
+using session::direct_angles;
+using session::direct_payload;
+using session::FLEX_MAX;
+using session::FLEX_MIN;
+using session::JointAngles;
+using session::mix_finger;
+using session::slider_value;
 }  // namespace quenvaro::console

@@ -17,11 +17,6 @@ using namespace quenvaro::hand;
 
 namespace {
 
-constexpr int FLEX_MIN = -70;
-constexpr int FLEX_MAX = 70;
-constexpr int BASE_MIN = 60;
-constexpr int BASE_MAX = 120;
-
 // Grid columns of a finger row.
 enum Column { NAME, FLEX_TEXT, FLEX_SLIDER, FLEX_VALUE, BASE_TEXT, BASE_SLIDER, BASE_VALUE };
 

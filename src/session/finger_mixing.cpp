@@ -1,9 +1,9 @@
-#include "console/finger_mixing.h"
+#include "session/finger_mixing.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace quenvaro::console {
+namespace quenvaro::session {
 
 int slider_value(double position, int lo, int hi) {
   if (std::isnan(position)) return lo;
@@ -39,4 +39,4 @@ std::optional<JointAngles> direct_angles(ByteView frame) {
   return angles;
 }
 
-}  // namespace quenvaro::console
+}  // namespace quenvaro::session

@@ -1,0 +1,147 @@
+#include "ctl/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <stdexcept>
+
+#include "cli/command_line.h"
+#include "ctl/command_words.h"
+#include "ctl/exit_codes.h"
+
+namespace quenvaro::ctl {
+
+namespace {
+
+const std::map<std::string, Want> WAIT_WORDS = {
+    {"none", Want::Written}, {"ok", Want::Answered}, {"done", Want::Done}};
+
+const CLI::Validator DURATION(
+    [](const std::string& text) {
+      return parse_duration(text) ? std::string() : "not a time: " + text + " (say 5s or 800ms)";
+    },
+    "TIME");
+
+}  // namespace
+
+CtlOptions parse_command_line(std::vector<std::string> args) {
+  CtlOptions o;
+  bool help = false;
+  bool version = false;
+  bool quiet = false;
+  bool json = false;
+  std::string wait = "ok";
+  std::string timeout;
+  CLI::App app("hand_ctl");
+  app.set_help_flag();
+  app.fallthrough();  // the global options after the command too
+  app.add_flag("-h,--help", help)->disable_flag_override();
+  app.add_flag("--version", version)->disable_flag_override();
+  app.add_option("-p,--port", o.port);
+  app.add_flag("--json", json)->disable_flag_override();
+  app.add_flag("-q,--quiet", quiet)->disable_flag_override();
+  app.add_option("--wait", wait)->check(CLI::IsMember({"none", "ok", "done"}));
+  app.add_option("--timeout", timeout)->check(DURATION);
+  app.add_flag("--dry-run", o.dry_run)->disable_flag_override();
+  app.add_option("--trace", o.trace);
+  app.require_subcommand(0, 1);
+  auto* list = app.add_subcommand("list", "the ports");
+  auto* run = app.add_subcommand("run", "a sequence file");
+  run->add_option("FILE", o.file)->required();
+  auto* session = app.add_subcommand("session", "JSON requests on stdin");
+  const CommandWords words(app);
+  cli::parse(app, std::move(args));
+
+  if (json && quiet) throw std::invalid_argument("--json and --quiet exclude each other");
+  o.format = json ? Format::Json : quiet ? Format::Quiet : Format::Text;
+  o.run.want = WAIT_WORDS.at(wait);
+  o.run.done_timeout = timeout.empty() ? DEFAULT_DONE_TIMEOUT : *parse_duration(timeout);
+  if (help) {
+    o.action = CtlOptions::Action::Help;
+  } else if (version) {
+    o.action = CtlOptions::Action::Version;
+  } else if (list->parsed()) {
+    o.action = CtlOptions::Action::List;
+  } else if (run->parsed()) {
+    o.action = CtlOptions::Action::Run;
+  } else if (session->parsed()) {
+    if (quiet || o.dry_run) throw std::invalid_argument("session speaks JSON and opens the port");
+    o.action = CtlOptions::Action::Session;
+    o.format = Format::Json;
+  } else if (const auto command = words.command()) {
+    o.action = CtlOptions::Action::Command;
+    ControlState start;
+    o.plan.steps.emplace_back(command_step(*command, start));
+  } else {
+    throw std::invalid_argument("say what to do: a command, list, run FILE or session");
+  }
+  return o;
+}
+
+std::string usage() {
+  return R"(Usage: hand_ctl [options] COMMAND
+       hand_ctl [options] run FILE|-
+       hand_ctl [options] session
+       hand_ctl list [--json]
+
+Commands the Quenvaro dexterous hand from scripts and test rigs, over the
+console's own link: the same frames, the same log lines. Before its first
+command it sends nop until the board answers (every 100 ms, for up to 1 s).
+
+Commands, each one frame, exactly as the console sends it:
+  rock scissors paper thumbs_up ok pinch open close index taunt1 taunt2
+                    a gesture, by its command name or its button label
+                    (石头 剪刀 布 真棒 OK 捏合 张开 握拳 指向 嘲讽1 嘲讽2)
+  side right|left   the hand side
+  angles A0 ... A7  the eight servo angles, 0 to 180, in servo order
+  finger index|middle|ring|thumb [--bend B] [--swing S]
+                    one finger's bend (-70 to 70, default 0) and swing (60 to
+                    120, default 90) mixed into its two servos, the other six
+                    at 90, as the console's finger panel does
+  stop, repeat, nop
+  list              the ports the console would list
+  run FILE          a sequence, one command a line ("-": standard input):
+                    the commands above, "sleep 250ms", "wait ok|done [TIME]",
+                    "loop N" ... "end", "#" comments; the angles carry from
+                    line to line. The whole file is checked before anything
+                    is opened; sleeps count from the last frame on the wire,
+                    and frames stay at least 10 ms apart
+  session           requests as JSON lines on standard input, answered with
+                    the events as --json prints them and, per request, a
+                    {"kind":"result","result":"ok"|"failed","code":N,
+                    "meaning":"...","line":L} (first one for the probe, line
+                    0), N from the table below; each request is done before
+                    the next line is read; malformed lines get code 2 and the
+                    session goes on. Requests, one flat object a line:
+                      {"cmd":"gesture","name":"rock"}   (or a label: "石头")
+                      {"cmd":"angles","angles":[90,90,90,90,90,90,90,90]}
+                      {"cmd":"finger","finger":"index","bend":30,"swing":90}
+                      {"cmd":"side","side":"left"}
+                      {"cmd":"stop"} {"cmd":"repeat"} {"cmd":"nop"}
+                    each may add "wait":"none"|"ok"|"done" and "timeout":"5s"
+                    (defaults --wait, --timeout); angles carry over as in
+                    run. It ends at the end of input (exit 0), when no board
+                    answers the probe (4), the link is lost (7) or a signal
+                    stops the hand (128+N)
+
+Options (before or after the command):
+  -p, --port PORT   a device (/dev/ttyUSB0), a link, or a published board's
+                    name (hand-sim-4242); without it, the one port present
+  --wait none|ok|done
+                    what the end waits for: the frame written, its status
+                    response (ok, the default; within 500 ms as the console
+                    expects), or also its 完成. A run that waits for answers
+                    ends at the first refused or unanswered command
+  --timeout TIME    how long a 完成 may take (default 5s)
+  --dry-run         print every frame with its planned time, open nothing
+  --json            one JSON object a line per event (list: the ports)
+  -q, --quiet       print only errors
+  --trace FILE      also every event as a JSON line into FILE, whatever
+                    the output (written anew)
+  -h, --help        this text
+  --version         the version
+
+Exit codes:
+)" + exit_code_table();
+}
+
+}  // namespace quenvaro::ctl

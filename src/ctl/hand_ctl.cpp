@@ -1,0 +1,126 @@
+// hand_ctl: the hand from scripts and test rigs. The work is in the ctl
+// library; this only ties the steps together and maps failures to exit codes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+#include "cli/command_line.h"
+#include "ctl/command_line.h"
+#include "ctl/exit_codes.h"
+#include "ctl/output.h"
+#include "ctl/port_choice.h"
+#include "ctl/runner.h"
+#include "ctl/schedule.h"
+#include "ctl/sequence.h"
+#include "ctl/session_loop.h"
+#include "ctl/signal_watch.h"
+#include "link/port_list.h"
+#include "link/serial_error.h"
+#include "ports/ports_dir.h"
+#include "session/session.h"
+
+using namespace quenvaro;
+using namespace quenvaro::ctl;
+
+namespace {
+
+void read_sequence(CtlOptions& o) {
+  if (o.file == "-") {
+    o.plan = parse_sequence(std::cin, "<stdin>");
+    return;
+  }
+  std::ifstream in(o.file);
+  if (!in) throw SequenceError(o.file + ": cannot be read");
+  o.plan = parse_sequence(in, o.file);
+}
+
+void list_ports_out(Format format) {
+  const std::vector<std::string> ports = list_ports();
+  if (format != Format::Json) {
+    for (const std::string& port : ports) std::printf("%s\n", port.c_str());
+    return;
+  }
+  std::string text = "[";
+  for (const std::string& port : ports) {
+    text += (text.size() > 1 ? "," : "") + std::string("{\"port\":") + json_string(port) + "}";
+  }
+  std::printf("%s]\n", text.c_str());
+}
+
+void dry_run(const CtlOptions& o, Output& out) {
+  out.planned(std::chrono::milliseconds{0}, "nop, sent until answered", build_frame(CMD.at("nop")));
+  for (const Planned& p : schedule(o.plan, o.run.done_timeout)) {
+    out.planned(p.at, p.note, p.frame ? ByteView(*p.frame) : ByteView());
+  }
+}
+
+int run_on_port(const CtlOptions& o, Output& out) {
+  std::string port;
+  try {
+    port = choose_port(o.port, o.port.empty() ? list_ports() : std::vector<std::string>{},
+                       ports::ports_dir());
+  } catch (const NoPortChoice& e) {
+    out.error(e.what());
+    return code(Exit::CannotOpen);
+  }
+  // Before the worker's thread starts, so that it inherits the blocked mask.
+  SignalWatch signals;
+  session::Session session;
+  try {
+    session.open(port);
+  } catch (const SerialError& e) {
+    out.error(std::string("连接失败: ") + e.what());
+    return code(Exit::CannotOpen);
+  }
+  out.message("已连接 " + port);
+  Runner runner(session, out, signals, o.run);
+  if (o.action == CtlOptions::Action::Session) return run_session(runner, out, o.run, STDIN_FILENO);
+  return runner.run(o.plan);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CtlOptions o;
+  try {
+    o = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    if (o.action == CtlOptions::Action::Run) read_sequence(o);
+  } catch (const SequenceError& e) {
+    std::fprintf(stderr, "hand_ctl: %s\n", e.what());
+    return code(Exit::Usage);
+  } catch (const std::invalid_argument& e) {
+    return cli::refuse("hand_ctl", e.what());
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
+  if (!o.trace.empty() && !o.dry_run) {
+    trace.reset(std::fopen(o.trace.c_str(), "we"));
+    if (!trace) return cli::refuse("hand_ctl", "--trace " + o.trace + ": cannot be written");
+  }
+  Output out(o.format, stdout, stderr, trace.get());
+  switch (o.action) {
+    case CtlOptions::Action::Help:
+      std::fputs(usage().c_str(), stdout);
+      return code(Exit::Done);
+    case CtlOptions::Action::Version:
+      std::printf("hand_ctl %s\n", QUENVARO_VERSION);
+      return code(Exit::Done);
+    case CtlOptions::Action::List:
+      list_ports_out(o.format);
+      return code(Exit::Done);
+    case CtlOptions::Action::Command:
+    case CtlOptions::Action::Run:
+    case CtlOptions::Action::Session:
+      break;
+  }
+  if (o.dry_run) {
+    dry_run(o, out);
+    return code(Exit::Done);
+  }
+  const int exit_code = run_on_port(o, out);
+  out.exit(exit_code);
+  return exit_code;
+}

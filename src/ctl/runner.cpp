@@ -1,0 +1,242 @@
+#include "ctl/runner.h"
+
+#include <poll.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ctl/exit_codes.h"
+#include "session/event_text.h"
+
+namespace quenvaro::ctl {
+
+using session::Session;
+
+namespace {
+
+// Ends the run with its exit code, from anywhere inside it.
+struct RunEnds {
+  int code;
+};
+
+std::string command_text(std::uint8_t id) {
+  std::array<char, 8> hex{};
+  std::snprintf(hex.data(), hex.size(), "0x%02X", id);
+  return std::string("cmd=") + hex.data() + " (" + command_name(id) + ")";
+}
+
+}  // namespace
+
+int Runner::run(const Plan& plan) {
+  const int probed = probe_board();
+  return probed != code(Exit::Done) ? probed : carry_out(plan, settings_);
+}
+
+int Runner::probe_board() {
+  try {
+    probe();
+    return code(Exit::Done);
+  } catch (const RunEnds& end) {
+    return end.code;
+  }
+}
+
+int Runner::carry_out(const Plan& plan, RunSettings settings) {
+  settings_ = settings;
+  first_judged_ = judged_ = session_.sent_count();
+  try {
+    for (const Step& s : plan.steps) step(s);
+    finish();
+    return code(Exit::Done);
+  } catch (const RunEnds& end) {
+    return end.code;
+  }
+}
+
+std::optional<int> Runner::idle_until_readable(int fd) {
+  first_judged_ = judged_ = session_.sent_count();
+  try {
+    for (;;) {
+      take_events();
+      const std::vector<std::uint8_t> overdue = session_.newly_overdue(Clock::now());
+      if (!overdue.empty()) out_.message(session::overdue_text(overdue));
+      if (sleep_on(std::nullopt, fd)) return std::nullopt;
+    }
+  } catch (const RunEnds& end) {
+    return end.code;
+  }
+}
+
+void Runner::probe() {
+  const Time start = Clock::now();
+  const std::uint8_t nop = CMD.at("nop");
+  for (Time next = start; next < start + PROBE_LIMIT; next += PROBE_INTERVAL) {
+    session_.send(nop);
+    const auto answer = [this] {
+      for (std::size_t i = 0; i < session_.sent_count(); ++i) {
+        if (session_.sent(i).status) return true;
+      }
+      return false;
+    };
+    if (wait_until(answer, next + PROBE_INTERVAL)) {
+      first_judged_ = judged_ = session_.sent_count();
+      base_ = Clock::now();
+      return;
+    }
+  }
+  out_.error(session_.port() + ": no answer to nop within " + std::to_string(PROBE_LIMIT.count()) +
+             " ms: is this the hand's port, and has it power?");
+  throw RunEnds{code(Exit::NoAnswer)};
+}
+
+void Runner::step(const Step& s) {
+  if (const auto* send = std::get_if<SendStep>(&s)) {
+    last_ = session_.send(send->id, send->payload);
+  } else if (const auto* pause = std::get_if<SleepStep>(&s)) {
+    sleep(*pause);
+  } else {
+    wait(std::get<WaitStep>(s));
+  }
+}
+
+void Runner::sleep(const SleepStep& pause) {
+  wait_until([this] { return session_.all_written(); }, std::nullopt);
+  if (last_ && session_.sent(*last_).written)
+    base_ = std::max(base_, *session_.sent(*last_).written);
+  base_ += pause.pause;
+  wait_until([] { return false; }, base_);
+}
+
+void Runner::wait(const WaitStep& w) {
+  const Time start = Clock::now();
+  if (last_) {
+    const std::size_t n = *last_;
+    // The line's own time is the limit; without one, the 500 ms rule or the
+    // run's --timeout, both from the write.
+    const std::optional<std::chrono::milliseconds> done_timeout =
+        w.timeout ? std::nullopt : std::optional(settings_.done_timeout);
+    const auto met = [this, n, &w, done_timeout] {
+      const Verdict v = judge(session_.sent(n), w.want, Clock::now(), done_timeout);
+      if (v != Verdict::Pending && v != Verdict::Met) fail(n, v);
+      return v == Verdict::Met;
+    };
+    std::optional<Time> limit;
+    if (w.timeout) {
+      limit = start + *w.timeout;
+    } else if (w.want == Want::Done) {
+      // Only a written frame has a deadline for its 完成 to wake on.
+      const Session::Sent& sent = session_.sent(n);
+      wait_until([&sent] { return sent.written || sent.discarded; }, std::nullopt);
+      if (sent.written) limit = *sent.written + settings_.done_timeout;
+    }
+    if (!wait_until(met, limit))
+      fail(n, w.want == Want::Done ? Verdict::NotDone : Verdict::NoAnswer);
+  }
+  base_ = std::max(base_, Clock::now());
+}
+
+void Runner::finish() {
+  if (settings_.want == Want::Written) {
+    wait_until([this] { return session_.all_written(); }, std::nullopt);
+    return;
+  }
+  wait_until([this] { return judged_ == session_.sent_count(); }, std::nullopt);
+  if (settings_.want == Want::Done && last_) wait(WaitStep{Want::Done, std::nullopt});
+}
+
+bool Runner::wait_until(const std::function<bool()>& ready, std::optional<Time> deadline) {
+  for (;;) {
+    take_events();
+    const Time now = Clock::now();
+    const std::vector<std::uint8_t> overdue = session_.newly_overdue(now);
+    if (!overdue.empty()) out_.message(session::overdue_text(overdue));
+    if (settings_.want != Want::Written) judge_all(now);
+    if (ready()) return true;
+    if (deadline && Clock::now() >= *deadline) return false;
+    sleep_on(deadline);
+  }
+}
+
+void Runner::take_events() {
+  while (const auto taken = session_.take_event()) {
+    out_.event(taken->event);
+    if (session_.failure()) {
+      out_.error("连接中断: " + *session_.failure());
+      throw RunEnds{code(Exit::LinkLost)};
+    }
+    // A refusal ends a run that waits for answers at once, whatever comes next.
+    const auto n = taken->matched;
+    if (settings_.want != Want::Written && n && *n >= first_judged_ && session_.sent(*n).status &&
+        session::refused(*session_.sent(*n).status) && taken->event.kind == LinkEvent::Kind::RX) {
+      fail(*n, Verdict::Refused);
+    }
+  }
+}
+
+void Runner::judge_all(Time now) {
+  if (first_judged_ == NOT_YET) return;
+  while (judged_ < session_.sent_count()) {
+    const Verdict v = judge(session_.sent(judged_), Want::Answered, now);
+    if (v == Verdict::Pending) return;
+    if (v != Verdict::Met) fail(judged_, v);
+    ++judged_;
+  }
+}
+
+void Runner::fail(std::size_t command, Verdict verdict) {
+  const session::Session::Sent& sent = session_.sent(command);
+  const std::string what = session_.port() + ": " + command_text(sent.id);
+  switch (verdict) {
+    case Verdict::Refused:
+      out_.error(what + " refused by the board: " + status_name(*sent.status));
+      throw RunEnds{code(Exit::Refused)};
+    case Verdict::NotDone:
+      out_.error(what + ": no 完成 in time");
+      throw RunEnds{code(Exit::NotDone)};
+    default:
+      out_.error(session_.port() + ": " + session::overdue_text({sent.id}));
+      throw RunEnds{code(Exit::NoAnswer)};
+  }
+}
+
+bool Runner::sleep_on(std::optional<Time> deadline, int fd) {
+  std::optional<Time> until = deadline;
+  if (const auto tracker = session_.next_deadline(); tracker && (!until || *tracker < *until)) {
+    until = tracker;
+  }
+  int timeout = -1;
+  if (until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
+    timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+  }
+  std::array<pollfd, 3> fds{
+      {{session_.wake_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}, {fd, POLLIN, 0}}};
+  ::poll(fds.data(), fds.size(), timeout);
+  if ((fds[1].revents & POLLIN) != 0) {
+    if (const auto sig = signals_.take()) stop_for(*sig);
+  }
+  return (fds[2].revents & (POLLIN | POLLHUP)) != 0;
+}
+
+void Runner::stop_for(int signal) {
+  const std::size_t stop = session_.send_stop();
+  const Time limit = Clock::now() + STOP_LIMIT;
+  while (!session_.sent(stop).written && !session_.failure() && Clock::now() < limit) {
+    while (const auto taken = session_.take_event()) out_.event(taken->event);
+    if (session_.sent(stop).written) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now());
+    std::array<pollfd, 2> fds{{{session_.wake_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}}};
+    ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    // A second signal: the operator wants out now.
+    if ((fds[1].revents & POLLIN) != 0) {
+      if (const auto again = signals_.take()) std::_Exit(exit_after_signal(*again));
+    }
+  }
+  if (!session_.sent(stop).written)
+    out_.error(session_.port() + ": the stop was not written in time");
+  throw RunEnds{exit_after_signal(signal)};
+}
+
+}  // namespace quenvaro::ctl

@@ -1,0 +1,87 @@
+// Carries out a plan on an open session: first makes sure a board is there
+// (a nop, sent again every PROBE_INTERVAL until answered, for at most
+// PROBE_LIMIT), then each step in order, printing every event, and judges
+// the commands by the verdict rules. A signal makes a stop the next frame.
+//
+// Blocking: run() returns when the plan is done as asked or the run must
+// end. Threads: the main thread only.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "ctl/output.h"
+#include "ctl/plan.h"
+#include "ctl/signal_watch.h"
+#include "ctl/verdict.h"
+#include "session/session.h"
+
+namespace quenvaro::ctl {
+
+inline constexpr std::chrono::milliseconds PROBE_INTERVAL{100};
+inline constexpr std::chrono::milliseconds PROBE_LIMIT{1000};
+// How long the stop after a signal may take to be written.
+inline constexpr std::chrono::milliseconds STOP_LIMIT{200};
+
+struct RunSettings {
+  // What the end of the run waits for: every frame written, every command
+  // answered, or also the last command's 完成. Before the end, a run that
+  // waits for answers ends at the first refusal or unanswered command.
+  Want want = Want::Answered;
+  std::chrono::milliseconds done_timeout{5000};
+};
+
+class Runner {
+ public:
+  Runner(session::Session& session, Output& out, SignalWatch& signals, RunSettings settings)
+      : session_(session), out_(out), signals_(signals), settings_(settings) {}
+
+  // The exit code (see exit_codes.h).
+  int run(const Plan& plan);
+
+  // run() in parts, for a session that takes its commands one at a time.
+  // The probe alone: 0, or the exit code when no board answered.
+  int probe_board();
+  // One command's plan after the probe, its end waiting as `settings` asks;
+  // its exit code. Commands sent before it are no longer judged.
+  int carry_out(const Plan& plan, RunSettings settings);
+  // Prints the events that come until `fd` is readable (or at its end), and
+  // nothing: or the exit code when the session must end first (the link
+  // lost, a signal and its stop). Nothing sent before is judged any more.
+  std::optional<int> idle_until_readable(int fd);
+
+ private:
+  using Clock = session::Session::Clock;
+  using Time = Clock::time_point;
+
+  void probe();
+  void step(const Step& step);
+  void sleep(const SleepStep& pause);
+  void wait(const WaitStep& wait);
+  void finish();
+  // Takes and judges events until ready() or the deadline; false when the
+  // deadline came first. Throws RunEnds when the run must end.
+  bool wait_until(const std::function<bool()>& ready, std::optional<Time> deadline);
+  void take_events();
+  void judge_all(Time now);
+  [[noreturn]] void fail(std::size_t command, Verdict verdict);
+  [[noreturn]] void stop_for(int signal);
+  // Blocks until an event, the deadline or a signal (handled), or `fd`
+  // is readable (-1: none); whether `fd` is.
+  bool sleep_on(std::optional<Time> deadline, int fd = -1);
+
+  session::Session& session_;
+  Output& out_;
+  SignalWatch& signals_;
+  RunSettings settings_;
+  // The probe's nops are not judged; nothing is before the probe ends.
+  static constexpr std::size_t NOT_YET = static_cast<std::size_t>(-1);
+  std::size_t first_judged_ = NOT_YET;
+  std::size_t judged_ = 0;           // those before it have met what the run wants
+  std::optional<std::size_t> last_;  // the last command of the plan sent
+  Time base_{};                      // where a sleep counts from
+};
+
+}  // namespace quenvaro::ctl

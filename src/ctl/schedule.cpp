@@ -1,0 +1,45 @@
+#include "ctl/schedule.h"
+
+#include <algorithm>
+
+namespace quenvaro::ctl {
+
+namespace {
+
+std::string seconds_text(std::chrono::milliseconds ms) {
+  std::string text = std::to_string(static_cast<double>(ms.count()) / 1000);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text + " s";
+}
+
+std::string wait_note(const WaitStep& wait, std::chrono::milliseconds done_timeout) {
+  if (wait.want == Want::Answered) {
+    return "wait ok" + (wait.timeout ? ", up to " + seconds_text(*wait.timeout) : "");
+  }
+  return "wait done, up to " + seconds_text(wait.timeout.value_or(done_timeout));
+}
+
+}  // namespace
+
+std::vector<Planned> schedule(const Plan& plan, std::chrono::milliseconds done_timeout) {
+  std::vector<Planned> out;
+  std::optional<std::chrono::milliseconds> last_frame;
+  // Where a sleep counts from: the last frame on the wire, or the end of the
+  // sleep or wait after it.
+  std::chrono::milliseconds base{0};
+  for (const Step& step : plan.steps) {
+    if (const auto* send = std::get_if<SendStep>(&step)) {
+      if (last_frame) base = std::max(base, *last_frame + MIN_FRAME_GAP);
+      last_frame = base;
+      out.push_back({base, build_frame(send->id, send->payload), command_name(send->id)});
+    } else if (const auto* sleep = std::get_if<SleepStep>(&step)) {
+      base += sleep->pause;
+    } else {
+      out.push_back({base, std::nullopt, wait_note(std::get<WaitStep>(step), done_timeout)});
+    }
+  }
+  return out;
+}
+
+}  // namespace quenvaro::ctl

@@ -1,0 +1,28 @@
+// When each frame of a plan is due, for --dry-run, by the rules a run keeps:
+// a frame goes at once, but never sooner than MIN_FRAME_GAP after the one
+// before it (the worker's pause between frames); a sleep counts from the
+// last frame on the wire, or from the end of the sleep or wait after it. A
+// wait is taken as ending at once.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ctl/plan.h"
+
+namespace quenvaro::ctl {
+
+// The worker writes frames at least this far apart (SerialWorker's pause).
+inline constexpr std::chrono::milliseconds MIN_FRAME_GAP{10};
+
+struct Planned {
+  std::chrono::milliseconds at{0};  // after the first frame of the plan
+  std::optional<Bytes> frame;       // nothing: a wait
+  std::string note;                 // the command's name, or what the wait waits for
+};
+
+std::vector<Planned> schedule(const Plan& plan, std::chrono::milliseconds done_timeout);
+
+}  // namespace quenvaro::ctl

@@ -1,0 +1,128 @@
+#include "session/session.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <system_error>
+
+namespace quenvaro::session {
+
+bool reports_done(std::uint8_t id) {
+  const CommandInfo* info = command_info(id);
+  if (info == nullptr) return false;
+  return info->kind == CommandKind::Gesture || info->kind == CommandKind::Direct ||
+         id == CMD.at("repeat");
+}
+
+bool refused(std::uint8_t status) { return status != STATUS_OK && status != STATUS_DONE; }
+
+Session::EventFd::EventFd() : fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+Session::EventFd::~EventFd() { ::close(fd); }
+
+Session::Session(PortOpener opener) : worker_(std::move(opener)) {
+  worker_.set_listener([fd = wake_.fd] {
+    const std::uint64_t one = 1;
+    // A full counter still wakes the reader; nothing else can fail here.
+    [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+  });
+}
+
+void Session::open(const std::string& port) {
+  port_ = port;
+  worker_.connect(port);
+}
+
+std::size_t Session::send(std::uint8_t id, Bytes payload) {
+  Sent sent;
+  sent.id = id;
+  sent_.push_back(sent);
+  worker_.send(id, std::move(payload));
+  return sent_.size() - 1;
+}
+
+std::size_t Session::send_stop() {
+  Sent stop;
+  stop.id = CMD.at("stop");
+  sent_.push_back(stop);
+  last_stop_ = sent_.size() - 1;
+  worker_.send_stop();
+  return *last_stop_;
+}
+
+std::optional<Session::Taken> Session::take_event() {
+  std::optional<LinkEvent> event = worker_.rx_queue.try_pop();
+  if (!event) {
+    // Emptied before the queue is asked again, so a push after that asking
+    // leaves the descriptor readable.
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wake_.fd, &count, sizeof count);
+    event = worker_.rx_queue.try_pop();
+    if (!event) return std::nullopt;
+  }
+  Taken taken{std::move(*event), std::nullopt};
+  if (taken.event.connection != worker_.connection_id()) return taken;  // shown, never judged
+  tracker_.feed(taken.event);
+  taken.matched = match(taken.event);
+  return taken;
+}
+
+std::optional<std::size_t> Session::match(const LinkEvent& event) {
+  switch (event.kind) {
+    case LinkEvent::Kind::TX:
+      while (first_unwritten_ < sent_.size() && sent_[first_unwritten_].discarded) {
+        ++first_unwritten_;
+      }
+      if (first_unwritten_ == sent_.size()) return std::nullopt;
+      sent_[first_unwritten_].written = event.time;
+      return first_unwritten_++;
+    case LinkEvent::Kind::DISCARDED:
+      // The stop replaced everything still queued ahead of it.
+      for (std::size_t i = first_unwritten_; last_stop_ && i < *last_stop_; ++i) {
+        sent_[i].discarded = true;
+      }
+      return std::nullopt;
+    case LinkEvent::Kind::RX:
+      if (!response_valid(event.bytes)) return std::nullopt;
+      return match_response(event.bytes[1], event.bytes[2], event.time);
+    case LinkEvent::Kind::ERROR:
+    case LinkEvent::Kind::LOST:
+      if (!failure_) failure_ = event.message;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Session::match_response(std::uint8_t id, std::uint8_t status,
+                                                   Clock::time_point at) {
+  if (status == STATUS_DONE) {
+    // A move cancels the one before it, so a 完成 ends the newest move.
+    for (std::size_t i = first_unwritten_; i-- > 0;) {
+      Sent& s = sent_[i];
+      if (s.id == id && s.status == STATUS_OK && reports_done(id)) {
+        if (s.done) return std::nullopt;
+        s.done = at;
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+  while (first_unanswered_ < first_unwritten_ &&
+         (sent_[first_unanswered_].status || sent_[first_unanswered_].discarded)) {
+    ++first_unanswered_;
+  }
+  for (std::size_t i = first_unanswered_; i < first_unwritten_; ++i) {
+    Sent& s = sent_[i];
+    if (s.id == id && !s.status && s.written) {
+      s.status = status;
+      s.answered = at;
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace quenvaro::session

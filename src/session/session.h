@@ -1,0 +1,106 @@
+// One connection as a program without an event loop of its own sees it: the
+// worker, the response tracker fed with every event, and what became of each
+// command sent (written, answered, done, or thrown away by a stop).
+//
+// Threads: one thread makes every call. The worker's thread only signals
+// wake_fd(), which a caller polls beside its own descriptors.
+// Failures: open() throws SerialError; a lost link shows as failure().
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/response_tracker.h"
+#include "link/serial_worker.h"
+
+namespace quenvaro::session {
+
+// Whether the board reports the end of this command's move with a 完成: a
+// gesture, repeat and direct do; nop, set_side and stop move nothing.
+bool reports_done(std::uint8_t id);
+
+// Whether a status is the board's refusal (无效命令, 参数错误, 忙, or a code
+// it has no name for); OK and 完成 are not.
+bool refused(std::uint8_t status);
+
+class Session {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // One command handed to send(), in the order sent.
+  struct Sent {
+    std::uint8_t id = 0;
+    std::optional<Clock::time_point> written;
+    std::optional<std::uint8_t> status;  // its response (not 完成)
+    std::optional<Clock::time_point> answered;
+    std::optional<Clock::time_point> done;  // when a 完成 followed its OK
+    bool discarded = false;                 // a stop replaced it before it was written
+  };
+
+  // What take_event() took.
+  struct Taken {
+    LinkEvent event;
+    std::optional<std::size_t> matched;  // the command it answered, wrote or completed
+  };
+
+  // The worker stops and the port closes with the session.
+  explicit Session(PortOpener opener = {});
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Opens the port and starts the worker (SerialWorker::connect, which
+  // blocks while the port settles). Throws SerialError.
+  void open(const std::string& port);
+  const std::string& port() const { return port_; }
+
+  // Queues the command; returns its number for sent().
+  std::size_t send(std::uint8_t id, Bytes payload = {});
+  // The stop as the next frame; everything still queued is thrown away.
+  std::size_t send_stop();
+
+  const Sent& sent(std::size_t number) const { return sent_.at(number); }
+  std::size_t sent_count() const { return sent_.size(); }
+  // Every command sent has been written (or thrown away).
+  bool all_written() const { return first_unwritten_ == sent_.size(); }
+
+  // Readable while events wait for take_event().
+  int wake_fd() const { return wake_.fd; }
+  // The next event of the connection, already matched and fed to the
+  // tracker; nothing when none waits. Never blocks.
+  std::optional<Taken> take_event();
+  // The tracker's verdict: commands found unanswered since the last call.
+  std::vector<std::uint8_t> newly_overdue(Clock::time_point now) {
+    return tracker_.newly_overdue(now);
+  }
+  std::optional<Clock::time_point> next_deadline() const { return tracker_.next_deadline(); }
+  // The text of the LOST or ERROR that ended the link, once one came.
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  std::optional<std::size_t> match(const LinkEvent& event);
+  std::optional<std::size_t> match_response(std::uint8_t id, std::uint8_t status,
+                                            Clock::time_point at);
+
+  // Closed after the worker has ended, since its listener writes it.
+  struct EventFd {
+    EventFd();  // throws std::system_error
+    ~EventFd();
+    EventFd(const EventFd&) = delete;
+    EventFd& operator=(const EventFd&) = delete;
+    int fd;
+  };
+  EventFd wake_;
+  SerialWorker worker_;
+  ResponseTracker tracker_;
+  std::string port_;
+  std::vector<Sent> sent_;
+  std::size_t first_unwritten_ = 0;   // those before it are written or discarded
+  std::size_t first_unanswered_ = 0;  // those before it have their status
+  std::optional<std::size_t> last_stop_;
+  std::optional<std::string> failure_;
+};
+
+}  // namespace quenvaro::session

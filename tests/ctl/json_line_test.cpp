@@ -1,0 +1,78 @@
+// The session's request lines: the flat objects it takes, and a refusal
+// naming the column for everything else.
+#include "ctl/json_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using quenvaro::ctl::JsonError;
+using quenvaro::ctl::JsonObject;
+using quenvaro::ctl::parse_json_object;
+using Ints = std::vector<std::int64_t>;
+
+TEST(JsonLine, TakesStringsIntegersAndArraysOfIntegers) {
+  const JsonObject o = parse_json_object(
+      R"( { "cmd" : "finger", "bend":-70, "swing":0, "angles":[ 0, 180 ,-1 ], "none":[],)"
+      R"("text":"a\"b\\c\/\n\t\u00e9\u77f3\ud83d\ude00", "label":"石头" } )");
+  EXPECT_EQ(std::get<std::string>(o.at("cmd")), "finger");
+  EXPECT_EQ(std::get<std::int64_t>(o.at("bend")), -70);
+  EXPECT_EQ(std::get<std::int64_t>(o.at("swing")), 0);
+  EXPECT_EQ(std::get<Ints>(o.at("angles")), (Ints{0, 180, -1}));
+  EXPECT_EQ(std::get<Ints>(o.at("none")), Ints{});
+  EXPECT_EQ(std::get<std::string>(o.at("text")), "a\"b\\c/\n\té石\xF0\x9F\x98\x80");
+  EXPECT_EQ(std::get<std::string>(o.at("label")), "石头");
+  EXPECT_TRUE(parse_json_object("{}").empty());
+}
+
+struct Malformed {
+  const char* line;
+  const char* reason;  // a part of the message
+};
+
+TEST(JsonLine, RefusesAnythingElseNamingWhereItWentWrong) {
+  const std::vector<Malformed> cases = {
+      {"", "'{' expected at column 1"},
+      {"rock", "'{' expected at column 1"},
+      {R"(["cmd"])", "'{' expected"},
+      {R"({"cmd":"rock")", "'}' expected at column 14"},
+      {R"({"cmd":"rock",})", "'\"' expected"},
+      {R"({"cmd":"rock"} x)", "text after the object at column 16"},
+      {R"({"cmd":"rock"}{})", "text after the object"},
+      {R"({cmd:"rock"})", "'\"' expected at column 2"},
+      {R"({"cmd" "rock"})", "':' expected"},
+      {R"({"cmd":"rock)", "without its closing quote"},
+      {"{\"cmd\":\"ro\tck\"}", "a control character"},
+      {R"({"cmd":"\x"})", "an unknown escape"},
+      {R"({"cmd":"\u12"})", "four hex digits"},
+      {R"({"cmd":"\ud83d"})", "a lone surrogate"},
+      {R"({"cmd":"\ude00"})", "a lone surrogate"},
+      {R"({"a":1,"a":2})", "a key given twice at column 8"},
+      {R"({"a":1.5})", "not a whole number"},
+      {R"({"a":1e3})", "not a whole number"},
+      {R"({"a":007})", "a leading zero"},
+      {R"({"a":-})", "an integer or an array"},
+      {R"({"a":99999999999999999999})", "out of range"},
+      {R"({"a":true})", "an integer or an array"},
+      {R"({"a":null})", "an integer or an array"},
+      {R"({"a":{"b":1}})", "an integer or an array"},
+      {R"({"a":[1,"2"]})", "an integer or an array"},
+      {R"({"a":[[1]]})", "an integer or an array"},
+      {R"({"a":[1,]})", "an integer or an array"},
+      {R"({"a":[1 2]})", "']' expected"},
+  };
+  for (const Malformed& c : cases) {
+    try {
+      parse_json_object(c.line);
+      ADD_FAILURE() << "taken: " << c.line;
+    } catch (const JsonError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+          << c.line << " -> " << e.what();
+    }
+  }
+}
+
+}  // namespace
