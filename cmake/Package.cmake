@@ -41,13 +41,17 @@ slider per servo and a bend and swing control per finger, with a log of
 every frame sent and every status received.
 
 hand_sim is a simulated controller board on a pseudo-terminal, which the
-console lists beside the serial ports, to try the console without the hand.")
+console lists beside the serial ports, to try the console without the hand.
+
+hand_ctl commands the hand from scripts and test rigs, with exit codes a
+script can test, a stop on Ctrl+C and a Python module (quenvaro_hand) over
+it; it also reaches a hand served by ser2net (rfc2217:// and socket://).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies from dpkg-shlibdeps; the window's Chinese texts need a
-# CJK font, which no library asks for.
+# CJK font and the Python module an interpreter, which no library asks for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, python3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

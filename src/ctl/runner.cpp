@@ -93,6 +93,10 @@ void Runner::probe() {
 
 void Runner::step(const Step& s) {
   if (const auto* send = std::get_if<SendStep>(&s)) {
+    // One command in the worker's queue at a time: a direct frame queued
+    // behind an unwritten one would replace it, and every step of a script
+    // is to reach the hand. The worker's pause keeps frames 10 ms apart.
+    wait_until([this] { return session_.all_written(); }, std::nullopt);
     last_ = session_.send(send->id, send->payload);
   } else if (const auto* pause = std::get_if<SleepStep>(&s)) {
     sleep(*pause);

@@ -185,7 +185,6 @@ TEST_F(HandCtlAgainstSim, SigintMakesTheStopTheNextFrame) {
   }
   run.signal(SIGINT);
   EXPECT_EQ(run.wait(), 130) << run.err();
-  EXPECT_TRUE(contains(run.out(), "已丢弃 ")) << run.out();
 
   // The moves written so far, in order, then the stop, and nothing after it.
   const Lines frames = after_probe(received());
