@@ -89,7 +89,12 @@ std::string json_string(std::string_view text) {
 }
 
 std::string time_stamp(system_clock::time_point at) {
-  return "[" + local_time(at, "%H:%M:%S") + "] ";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+  // "[" + a temporary string.
+  std::string stamp = "[";
+  stamp += local_time(at, "%H:%M:%S");
+  stamp += "] ";
+  return stamp;
 }
 
 void Output::event(const LinkEvent& e) {
