@@ -14,8 +14,8 @@
 #include "link/open_port.h"
 #include "link/serial_error.h"
 #include "ports/ports_dir.h"
-#include "ports/published_port.h"
 #include "ports/pty_master.h"
+#include "ports/published_port.h"
 
 namespace quenvaro::ctl {
 
@@ -47,9 +47,10 @@ RelayEnd relay(SerialPort& port, ports::PtyMaster& pty, SignalWatch& signals) {
   for (;;) {
     const int net = port.poll_fd();
     if (net < 0) return std::string("端口已关闭");
-    std::array<pollfd, 3> fds{{{signals.fd(), POLLIN, 0},
-                               {pty.fd(), static_cast<short>(to_pty.empty() ? POLLIN : POLLIN | POLLOUT), 0},
-                               {net, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{
+        {{signals.fd(), POLLIN, 0},
+         {pty.fd(), static_cast<short>(to_pty.empty() ? POLLIN : POLLIN | POLLOUT), 0},
+         {net, POLLIN, 0}}};
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return std::string("poll: ") + std::generic_category().message(errno);
@@ -115,8 +116,8 @@ int run_bridge(const BridgeOptions& o, SignalWatch& signals) {
     }
     port.reset();
     if (const int* sig = std::get_if<int>(&end)) return exit_after_signal(*sig);
-    say(stdout, "bridge: " + o.url + " lost (" + std::get<std::string>(end) +
-                    "), retrying every second");
+    say(stdout,
+        "bridge: " + o.url + " lost (" + std::get<std::string>(end) + "), retrying every second");
     if (const std::optional<int> sig = wait_for_signal(signals, RETRY_EVERY)) {
       return exit_after_signal(*sig);
     }

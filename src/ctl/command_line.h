@@ -1,7 +1,7 @@
 // hand_ctl's command line: the global options (before or after the
 // command), and one command, `list`, `run FILE`, `session`, `bridge URL` or
-// a one-shot command in the words of command_words.h. Everything is checked here, before any port is
-// opened; a sequence file is read later by the caller (see sequence.h).
+// a one-shot command in the words of command_words.h. Everything is checked here, before any port
+// is opened; a sequence file is read later by the caller (see sequence.h).
 #pragma once
 
 #include <chrono>

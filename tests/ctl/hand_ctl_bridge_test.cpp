@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "ctl_process.h"
 #include "link/served_board.h"
 #include "ports/board_check.h"
 #include "ports/ports_dir.h"
+#include "support/ctl_process.h"
 
 namespace quenvaro {
 namespace {
@@ -50,14 +50,16 @@ class BridgeToServedBoard : public ::testing::Test {
  protected:
   void SetUp() override {
     // The worker applies the console's checks against this user's ports
-    // directory: make it the bridge's.
-    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    // directory: make it the bridge's. Before the worker's thread exists.
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     bridge_.emplace(HAND_CTL_PATH, dir_.path(),
                     std::vector<std::string>{"bridge", url_, "--name", "robot"});
     path_ = published(1);
     ASSERT_FALSE(path_.empty()) << "the bridge published nothing: " << bridge_->err();
   }
-  void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+  void TearDown() override {
+    ::unsetenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe): no worker left
+  }
 
   // The path of the bridge's `nth` publish, waiting up to 10 s for it;
   // empty when it does not come.

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "ports/published_port.h"
 #include "ports/pty_master.h"
+#include "ports/published_port.h"
 #include "sim/core/simulator.h"
 #include "sim/io/frame_record.h"
 #include "sim/io/options.h"
