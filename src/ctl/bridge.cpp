@@ -2,12 +2,14 @@
 
 #include <poll.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <variant>
 
 #include "ctl/exit_codes.h"
@@ -24,6 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto RETRY_EVERY = 1s;
+// What waits for the console's side of the pty: a console that stopped
+// reading should not make the bridge grow without bound.
+constexpr std::size_t MAX_UNSENT = std::size_t{64} * 1024;
 
 void say(std::FILE* to, const std::string& line) {
   std::fprintf(to, "%s\n", line.c_str());
@@ -41,7 +46,7 @@ std::optional<int> wait_for_signal(SignalWatch& signals, std::chrono::millisecon
 using RelayEnd = std::variant<int, std::string>;
 
 // Relays between the pty and the port until a signal or a drop. What the
-// console's side has no room for yet waits here (POLLOUT), never dropped.
+// console's side has no room for yet waits here (POLLOUT), up to MAX_UNSENT.
 RelayEnd relay(SerialPort& port, ports::PtyMaster& pty, SignalWatch& signals) {
   Bytes to_pty;
   for (;;) {
@@ -75,6 +80,7 @@ RelayEnd relay(SerialPort& port, ports::PtyMaster& pty, SignalWatch& signals) {
     }
     const std::size_t written = pty.write_some(to_pty);
     to_pty.erase(to_pty.begin(), to_pty.begin() + static_cast<std::ptrdiff_t>(written));
+    if (to_pty.size() > MAX_UNSENT) to_pty.clear();
   }
 }
 
