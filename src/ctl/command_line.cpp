@@ -48,6 +48,10 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
   auto* run = app.add_subcommand("run", "a sequence file");
   run->add_option("FILE", o.file)->required();
   auto* session = app.add_subcommand("session", "JSON requests on stdin");
+  auto* bridge = app.add_subcommand("bridge", "a network port as a local board");
+  bridge->add_option("URL", o.bridge.url)->required();
+  bridge->add_option("--name", o.bridge.name);
+  bridge->add_flag("--once", o.bridge.once)->disable_flag_override();
   const CommandWords words(app);
   cli::parse(app, std::move(args));
 
@@ -67,12 +71,18 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
     if (quiet || o.dry_run) throw std::invalid_argument("session speaks JSON and opens the port");
     o.action = CtlOptions::Action::Session;
     o.format = Format::Json;
+  } else if (bridge->parsed()) {
+    if (o.dry_run) throw std::invalid_argument("bridge sends nothing of its own to plan");
+    if (o.bridge.name.empty() || o.bridge.name.find('/') != std::string::npos) {
+      throw std::invalid_argument("--name " + o.bridge.name + ": a name without '/'");
+    }
+    o.action = CtlOptions::Action::Bridge;
   } else if (const auto command = words.command()) {
     o.action = CtlOptions::Action::Command;
     ControlState start;
     o.plan.steps.emplace_back(command_step(*command, start));
   } else {
-    throw std::invalid_argument("say what to do: a command, list, run FILE or session");
+    throw std::invalid_argument("say what to do: a command, list, run FILE, session or bridge URL");
   }
   return o;
 }
@@ -81,6 +91,7 @@ std::string usage() {
   return R"(Usage: hand_ctl [options] COMMAND
        hand_ctl [options] run FILE|-
        hand_ctl [options] session
+       hand_ctl bridge URL [--name NAME] [--once]
        hand_ctl list [--json]
 
 Commands the Quenvaro dexterous hand from scripts and test rigs, over the
@@ -122,6 +133,16 @@ Commands, each one frame, exactly as the console sends it:
                     run. It ends at the end of input (exit 0), when no board
                     answers the probe (4), the link is lost (7) or a signal
                     stops the hand (128+N)
+  bridge URL        a hand on another machine (rfc2217://HOST:PORT or
+                    socket://HOST:PORT, as ser2net serves it) made a local
+                    board: a pseudo-terminal published as NAME-<pid> (--name,
+                    default bridge) that the console lists and opens, the
+                    bytes relayed both ways as they come. A line per publish
+                    and per drop; on a drop the pseudo-terminal is closed
+                    (the console sees the link lost) and the far side is
+                    tried every second, then published afresh under the same
+                    name. A first connect that fails is retried too, unless
+                    --once (then exit 3). It ends on a signal (128+N)
 
 Options (before or after the command):
   -p, --port PORT   a device (/dev/ttyUSB0), a link, or a published board's

@@ -1,14 +1,14 @@
 // hand_ctl's command line: the global options (before or after the
-// command), and one command, `list`, `run FILE`, `session` or a one-shot
-// command in the
-// words of command_words.h. Everything is checked here, before any port is
-// opened; a sequence file is read later by the caller (see sequence.h).
+// command), and one command, `list`, `run FILE`, `session`, `bridge URL` or
+// a one-shot command in the words of command_words.h. Everything is checked here, before any port
+// is opened; a sequence file is read later by the caller (see sequence.h).
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "ctl/bridge.h"
 #include "ctl/output.h"
 #include "ctl/plan.h"
 #include "ctl/runner.h"
@@ -16,7 +16,7 @@
 namespace quenvaro::ctl {
 
 struct CtlOptions {
-  enum class Action { Help, Version, List, Command, Run, Session };
+  enum class Action { Help, Version, List, Command, Run, Session, Bridge };
   Action action = Action::Help;
   std::string port;  // empty: the one present
   Format format = Format::Text;
@@ -25,6 +25,7 @@ struct CtlOptions {
   std::string trace;  // every event as JSON into this file; empty: none
   std::string file;   // Run: the sequence, "-" for stdin
   Plan plan;          // Command: its one frame
+  BridgeOptions bridge;
 };
 
 // The default --timeout for a 完成: a gesture takes a few seconds.

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "cli/command_line.h"
+#include "ctl/bridge.h"
 #include "ctl/command_line.h"
 #include "ctl/exit_codes.h"
 #include "ctl/output.h"
@@ -111,6 +112,10 @@ int main(int argc, char** argv) {
     case CtlOptions::Action::List:
       list_ports_out(o.format);
       return code(Exit::Done);
+    case CtlOptions::Action::Bridge: {
+      SignalWatch signals;
+      return run_bridge(o.bridge, signals);
+    }
     case CtlOptions::Action::Command:
     case CtlOptions::Action::Run:
     case CtlOptions::Action::Session:

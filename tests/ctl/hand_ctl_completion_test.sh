@@ -45,11 +45,14 @@ expect "index " hand_ctl finger i
 expect "--bend " hand_ctl finger index --b
 expect "--dry-run " hand_ctl rock --d
 expect "" hand_ctl rock ""
+expect "rfc2217:// " hand_ctl bridge r
+expect "--name " hand_ctl bridge rfc2217://host:4001 --n
+expect "--once " hand_ctl --json bridge rfc2217://host:4001 --o
 
 # Every command offered that stands alone is one hand_ctl takes.
 for word in $(offered hand_ctl ""); do
     case $word in
-        list | run | session | side | angles | finger) continue ;;
+        list | run | session | bridge | side | angles | finger) continue ;;
     esac
     if ! "$hand_ctl" --dry-run -q "$word" >/dev/null 2>&1; then
         echo "FAIL: hand_ctl does not take '$word'"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "ctl_process.h"
+#include "support/ctl_process.h"
 #include "support/sim_process.h"
 
 namespace {

@@ -18,36 +18,13 @@ std::string url_of(testing::Ser2netProcess& ser2net, Mode mode) {
   return mode == Mode::Raw ? ser2net.raw_url() : ser2net.rfc2217_url();
 }
 
-// Every kind the console sends. Angles never reach 0xFF, so in a command
-// only an id or a checksum can be 0xFF: stop is AA FF 00 FF, and the second
-// direct frame's angles XOR to 0x07, which makes its checksum 0xFF.
-std::vector<Command> every_kind() {
-  std::vector<Command> commands = {{CMD.at("nop"), {}}};
-  for (const CommandInfo& c : CMD) {
-    if (c.kind == CommandKind::Gesture) commands.push_back({c.id, {}});
-  }
-  const Bytes straight(hand::SERVO_COUNT, 90);
-  Bytes checksum_ff = straight;
-  checksum_ff[6] = 3;
-  checksum_ff[7] = 4;
-  // A side between the two direct frames, so the second does not replace
-  // the first in the queue.
-  commands.push_back({CMD.at("direct"), straight});
-  commands.push_back({CMD.at("set_side"), {static_cast<std::uint8_t>(Side::Left)}});
-  commands.push_back({CMD.at("direct"), checksum_ff});
-  commands.push_back({CMD.at("set_side"), {static_cast<std::uint8_t>(Side::Right)}});
-  commands.push_back({CMD.at("repeat"), {}});
-  commands.push_back({CMD.at("stop"), {}});
-  return commands;
-}
-
 class Ser2netLink : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(Ser2netLink, EveryFrameKindArrivesByteForByte) {
   testing::ServedBoard board;
   SerialWorker worker;
   worker.connect(url_of(board.ser2net(), GetParam()));
-  const std::vector<Command> commands = every_kind();
+  const std::vector<Command> commands = testing::every_frame_kind();
   ASSERT_EQ(checksum(CMD.at("direct"), commands[commands.size() - 4].payload), 0xFF);
   std::vector<std::string> frames;
   for (const Command& c : commands) {

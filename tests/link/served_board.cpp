@@ -17,7 +17,35 @@ ServedBoard::ServedBoard()
   const std::string published = sim_->first_line();
   if (published.empty()) throw std::runtime_error("hand_sim published no port");
   // ser2net opens the pseudo-terminal itself, not the published link to it.
-  ser2net_.emplace(dir_.path(), fs::read_symlink(published).string());
+  device_ = fs::read_symlink(published).string();
+  ser2net_.emplace(dir_.path(), device_);
+}
+
+void ServedBoard::restart_ser2net() {
+  const int raw = ser2net_->raw_port();
+  const int rfc2217 = ser2net_->rfc2217_port();
+  ser2net_.reset();
+  ser2net_.emplace(dir_.path(), device_, raw, rfc2217);
+}
+
+std::vector<Command> every_frame_kind() {
+  std::vector<Command> commands = {{CMD.at("nop"), {}}};
+  for (const CommandInfo& c : CMD) {
+    if (c.kind == CommandKind::Gesture) commands.push_back({c.id, {}});
+  }
+  const Bytes straight(hand::SERVO_COUNT, 90);
+  Bytes checksum_ff = straight;
+  checksum_ff[6] = 3;
+  checksum_ff[7] = 4;  // the angles XOR to 0x07
+  // A side between the two direct frames, so the second does not replace
+  // the first in the queue.
+  commands.push_back({CMD.at("direct"), straight});
+  commands.push_back({CMD.at("set_side"), {static_cast<std::uint8_t>(Side::Left)}});
+  commands.push_back({CMD.at("direct"), checksum_ff});
+  commands.push_back({CMD.at("set_side"), {static_cast<std::uint8_t>(Side::Right)}});
+  commands.push_back({CMD.at("repeat"), {}});
+  commands.push_back({CMD.at("stop"), {}});
+  return commands;
 }
 
 std::optional<LinkEvent> next_event(SerialWorker& worker, std::chrono::milliseconds timeout) {

@@ -21,6 +21,9 @@ class ServedBoard {
   ServedBoard();
 
   Ser2netProcess& ser2net() { return *ser2net_; }
+  // A new ser2net on the ports of the last one, after that one was killed:
+  // the far side back after a crash.
+  void restart_ser2net();
   std::vector<std::string> received() const { return read_lines(received_); }
   std::vector<std::string> sent() const { return read_lines(sent_); }
 
@@ -28,9 +31,15 @@ class ServedBoard {
   TempDir dir_;
   std::filesystem::path received_;
   std::filesystem::path sent_;
+  std::string device_;  // the simulator's pty, which ser2net serves
   std::optional<SimProcess> sim_;
   std::optional<Ser2netProcess> ser2net_;
 };
+
+// Every kind of frame the console sends, 0xFF as an id and as a checksum
+// included: stop is AA FF 00 FF, and the second direct frame's checksum is
+// 0xFF.
+std::vector<Command> every_frame_kind();
 
 // A worker's TX and RX events, as hex; any other event is kept as its text.
 struct Traffic {

@@ -88,8 +88,10 @@ int free_tcp_port() {
   return ntohs(addr.sin_port);
 }
 
-Ser2netProcess::Ser2netProcess(const fs::path& dir, const std::string& device)
-    : raw_port_(free_tcp_port()), rfc2217_port_(free_tcp_port()) {
+Ser2netProcess::Ser2netProcess(const fs::path& dir, const std::string& device, int raw_port,
+                               int rfc2217_port)
+    : raw_port_(raw_port != 0 ? raw_port : free_tcp_port()),
+      rfc2217_port_(rfc2217_port != 0 ? rfc2217_port : free_tcp_port()) {
   const std::string binary = find_ser2net();
   const fs::path config = dir / "ser2net.yaml";
   std::ofstream(config) << ser2net_config(device, raw_port_, rfc2217_port_);

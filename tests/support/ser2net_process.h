@@ -22,16 +22,20 @@ int free_tcp_port();
 class Ser2netProcess {
  public:
   // Writes the configuration into `dir`, starts `ser2net -n -u -c FILE` and
-  // waits (up to 5 s) until it listens on both ports. Throws
+  // waits (up to 5 s) until it listens on both ports: `raw_port` and
+  // `rfc2217_port`, free ones when 0 (a restart passes the old ones). Throws
   // std::runtime_error when ser2net is not installed (scripts/setup
   // installs it) or does not come up.
-  Ser2netProcess(const std::filesystem::path& dir, const std::string& device);
+  Ser2netProcess(const std::filesystem::path& dir, const std::string& device, int raw_port = 0,
+                 int rfc2217_port = 0);
   ~Ser2netProcess();  // kills it, if still running
   Ser2netProcess(const Ser2netProcess&) = delete;
   Ser2netProcess& operator=(const Ser2netProcess&) = delete;
 
   std::string raw_url() const;      // socket://127.0.0.1:PORT
   std::string rfc2217_url() const;  // rfc2217://127.0.0.1:PORT
+  int raw_port() const { return raw_port_; }
+  int rfc2217_port() const { return rfc2217_port_; }
   // SIGKILL and wait: the server vanishes as on a crash; the kernel closes
   // its connections.
   void kill();

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "ports/pty_master.h"
 #include "ports/published_port.h"
 #include "sim/core/simulator.h"
 #include "sim/io/frame_record.h"
 #include "sim/io/options.h"
-#include "sim/io/pty_master.h"
 
 namespace quenvaro::sim {
 
@@ -64,7 +64,7 @@ class SimHost {
   void flush_output();
   void open_line();
 
-  std::optional<PtyMaster> pty_;
+  std::optional<ports::PtyMaster> pty_;
   std::optional<ports::PublishedPort> published_;
   Simulator sim_;
   FrameRecord record_;

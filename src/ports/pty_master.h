@@ -1,4 +1,5 @@
-// The board's end of a pseudo-terminal pair, in raw mode.
+// The board's end of a pseudo-terminal pair, in raw mode: what a published
+// port (published_port.h) leads to, held by the simulator and the bridge.
 //
 // The slave side (/dev/pts/N) is what the console opens as its serial port.
 // We hold the slave open ourselves so that the master never sees a hang-up
@@ -7,11 +8,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 
-#include "protocol/protocol.h"
-
-namespace quenvaro::sim {
+namespace quenvaro::ports {
 
 class PtyMaster {
  public:
@@ -26,10 +27,10 @@ class PtyMaster {
   // At most one chunk of what is waiting to be read, so that a flood is
   // taken in bounded pieces with answers between them; empty when nothing
   // is waiting. Valid until the next call. Never blocks.
-  ByteView read_chunk();
+  std::span<const std::uint8_t> read_chunk();
   // Writes what the line takes now and returns how many bytes that was
   // (0 when the console's side is full). Never blocks.
-  std::size_t write_some(ByteView bytes);
+  std::size_t write_some(std::span<const std::uint8_t> bytes);
 
  private:
   static constexpr std::size_t CHUNK = 4096;
@@ -40,4 +41,4 @@ class PtyMaster {
   std::array<std::uint8_t, CHUNK> chunk_{};
 };
 
-}  // namespace quenvaro::sim
+}  // namespace quenvaro::ports

@@ -1,4 +1,4 @@
-#include "sim/io/pty_master.h"
+#include "ports/pty_master.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace quenvaro::sim {
+namespace quenvaro::ports {
 
 namespace {
 [[noreturn]] void fail(const std::string& what) {
@@ -59,16 +59,16 @@ PtyMaster::~PtyMaster() {
   ::close(master_);
 }
 
-ByteView PtyMaster::read_chunk() {
+std::span<const std::uint8_t> PtyMaster::read_chunk() {
   for (;;) {
     const ssize_t n = ::read(master_, chunk_.data(), chunk_.size());
-    if (n > 0) return ByteView(chunk_).first(static_cast<std::size_t>(n));
+    if (n > 0) return std::span<const std::uint8_t>(chunk_).first(static_cast<std::size_t>(n));
     if (n < 0 && errno == EINTR) continue;
     return {};  // EAGAIN: drained; an error here leaves the line as it is
   }
 }
 
-std::size_t PtyMaster::write_some(ByteView bytes) {
+std::size_t PtyMaster::write_some(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
@@ -83,4 +83,4 @@ std::size_t PtyMaster::write_some(ByteView bytes) {
   return done;
 }
 
-}  // namespace quenvaro::sim
+}  // namespace quenvaro::ports

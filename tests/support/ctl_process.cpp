@@ -1,4 +1,4 @@
-#include "ctl_process.h"
+#include "support/ctl_process.h"
 
 #include <fcntl.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, declared here
