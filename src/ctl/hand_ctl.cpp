@@ -14,6 +14,7 @@
 #include "ctl/exit_codes.h"
 #include "ctl/output.h"
 #include "ctl/port_choice.h"
+#include "ctl/port_listing.h"
 #include "ctl/runner.h"
 #include "ctl/schedule.h"
 #include "ctl/sequence.h"
@@ -40,16 +41,7 @@ void read_sequence(CtlOptions& o) {
 }
 
 void list_ports_out(Format format) {
-  const std::vector<std::string> ports = list_ports();
-  if (format != Format::Json) {
-    for (const std::string& port : ports) std::printf("%s\n", port.c_str());
-    return;
-  }
-  std::string text = "[";
-  for (const std::string& port : ports) {
-    text += (text.size() > 1 ? "," : "") + std::string("{\"port\":") + json_string(port) + "}";
-  }
-  std::printf("%s]\n", text.c_str());
+  std::fputs(port_listing(list_port_infos(), format).c_str(), stdout);
 }
 
 void dry_run(const CtlOptions& o, Output& out) {

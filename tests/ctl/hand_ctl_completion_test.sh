@@ -33,7 +33,7 @@ expect() {
 lister=$(mktemp)
 trap 'rm -f "$lister"' EXIT
 # shellcheck disable=SC2016 # the stand-in's own $1
-printf '#!/bin/sh\n[ "$1" = list ] && printf "/dev/ttyUSB0\\n/run/user/1/quenvaro-ports/hand-sim-42\\n"\n' >"$lister"
+printf '#!/bin/sh\n[ "$1" = list ] && printf "/dev/ttyUSB0\\tUSB 串口\\n/run/user/1/quenvaro-ports/hand-sim-42\\t模拟控制板\\n"\n' >"$lister"
 chmod +x "$lister"
 expect "/dev/ttyUSB0 /run/user/1/quenvaro-ports/hand-sim-42 " "$lister" -p ""
 expect "/run/user/1/quenvaro-ports/hand-sim-42 " "$lister" --json --port /run

@@ -1,0 +1,91 @@
+#include "ctl/port_listing.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "link/port_name.h"
+
+namespace quenvaro::ctl {
+
+namespace {
+
+const char* kind_name(PortKind kind) {
+  switch (kind) {
+    case PortKind::Usb:
+      return "usb";
+    case PortKind::Serial:
+      return "serial";
+    case PortKind::DevLink:
+      return "link";
+    case PortKind::Published:
+      return "published";
+  }
+  return "serial";
+}
+
+// Where a link leads, or nothing for a device or an unreadable link.
+std::string link_target(const PortInfo& port) {
+  if (port.kind != PortKind::DevLink && port.kind != PortKind::Published) return {};
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(port.path, error);
+  return error ? std::string() : target.string();
+}
+
+// A published board's name ends in "-<pid>".
+std::string published_pid(const PortInfo& port) {
+  if (port.kind != PortKind::Published) return {};
+  const std::size_t dash = port.path.rfind('-');
+  if (dash == std::string::npos) return {};
+  const std::string pid = port.path.substr(dash + 1);
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return {};
+  return pid;
+}
+
+void add_field(std::string& object, const char* name, const std::string& value) {
+  if (value.empty()) return;
+  object += std::string(",\"") + name + "\":" + json_string(value);
+}
+
+std::string json_object(const PortInfo& port) {
+  std::string object = "{\"port\":" + json_string(printable_port_name(port.path));
+  add_field(object, "kind", kind_name(port.kind));
+  add_field(object, "description", port_description(port));
+  add_field(object, "manufacturer", port.usb.manufacturer);
+  add_field(object, "product", port.usb.product);
+  add_field(object, "serial", port.usb.serial);
+  add_field(object, "by_id", port.usb.by_id);
+  add_field(object, "target", link_target(port));
+  const std::string pid = published_pid(port);
+  if (!pid.empty()) object += ",\"pid\":" + pid;
+  object += '}';
+  return object;
+}
+
+}  // namespace
+
+std::string port_listing(const std::vector<PortInfo>& ports, Format format) {
+  std::string text;
+  if (format == Format::Json) {
+    text = "[";
+    for (const PortInfo& port : ports) {
+      if (text.size() > 1) text += ',';
+      text += json_object(port);
+    }
+    text += "]\n";
+    return text;
+  }
+  for (const PortInfo& port : ports) {
+    text += printable_port_name(port.path);
+    text += '\t';
+    text += port_description(port);
+    const std::string target = link_target(port);
+    if (!target.empty()) {
+      text += " → ";
+      text += printable_port_name(target);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace quenvaro::ctl
