@@ -41,13 +41,22 @@ std::string published_pid(const PortInfo& port) {
   return pid;
 }
 
+// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+// literal + a temporary string.
+void add_raw(std::string& object, const char* name, const std::string& json_value) {
+  object += ",\"";
+  object += name;
+  object += "\":";
+  object += json_value;
+}
+
 void add_field(std::string& object, const char* name, const std::string& value) {
-  if (value.empty()) return;
-  object += std::string(",\"") + name + "\":" + json_string(value);
+  if (!value.empty()) add_raw(object, name, json_string(value));
 }
 
 std::string json_object(const PortInfo& port) {
-  std::string object = "{\"port\":" + json_string(printable_port_name(port.path));
+  std::string object = "{\"port\":";
+  object += json_string(printable_port_name(port.path));
   add_field(object, "kind", kind_name(port.kind));
   add_field(object, "description", port_description(port));
   add_field(object, "manufacturer", port.usb.manufacturer);
@@ -56,7 +65,7 @@ std::string json_object(const PortInfo& port) {
   add_field(object, "by_id", port.usb.by_id);
   add_field(object, "target", link_target(port));
   const std::string pid = published_pid(port);
-  if (!pid.empty()) object += ",\"pid\":" + pid;
+  if (!pid.empty()) add_raw(object, "pid", pid);
   object += '}';
   return object;
 }
