@@ -70,19 +70,18 @@ std::string json_object(const PortInfo& port) {
   return object;
 }
 
-}  // namespace
-
-std::string port_listing(const std::vector<PortInfo>& ports, Format format) {
-  std::string text;
-  if (format == Format::Json) {
-    text = "[";
-    for (const PortInfo& port : ports) {
-      if (text.size() > 1) text += ',';
-      text += json_object(port);
-    }
-    text += "]\n";
-    return text;
+std::string json_listing(const std::vector<PortInfo>& ports) {
+  std::string text(1, '[');
+  for (const PortInfo& port : ports) {
+    if (text.size() > 1) text += ',';
+    text += json_object(port);
   }
+  text += "]\n";
+  return text;
+}
+
+std::string text_listing(const std::vector<PortInfo>& ports) {
+  std::string text;
   for (const PortInfo& port : ports) {
     text += printable_port_name(port.path);
     text += '\t';
@@ -95,6 +94,12 @@ std::string port_listing(const std::vector<PortInfo>& ports, Format format) {
     text += '\n';
   }
   return text;
+}
+
+}  // namespace
+
+std::string port_listing(const std::vector<PortInfo>& ports, Format format) {
+  return format == Format::Json ? json_listing(ports) : text_listing(ports);
 }
 
 }  // namespace quenvaro::ctl
