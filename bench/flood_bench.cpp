@@ -166,7 +166,7 @@ LogCount count_log(const console::LogView& log) {
 int run(int seconds) {
   testing::PtyPair pty;
   QWidget window;
-  HandGUI gui(&window, [&pty] { return std::vector<std::string>{pty.slave_path()}; });
+  HandGUI gui(&window, [&pty] { return std::vector<quenvaro::PortInfo>{{pty.slave_path()}}; });
   window.show();
   window.activateWindow();
   if (!QTest::qWaitForWindowActive(&window)) return 1;
