@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -242,5 +243,10 @@ int run(int seconds) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const char* seconds = std::getenv("BENCH_FLOOD_SECONDS");
-  return quenvaro::bench::run(seconds != nullptr ? std::atoi(seconds) : 30);
+  try {
+    return quenvaro::bench::run(seconds != nullptr ? std::atoi(seconds) : 30);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "flood_bench: %s\n", e.what());
+    return 1;
+  }
 }

@@ -36,7 +36,7 @@ std::string published_pid(const PortInfo& port) {
   if (port.kind != PortKind::Published) return {};
   const std::size_t dash = port.path.rfind('-');
   if (dash == std::string::npos) return {};
-  const std::string pid = port.path.substr(dash + 1);
+  std::string pid = port.path.substr(dash + 1);
   if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return {};
   return pid;
 }

@@ -17,7 +17,7 @@
 namespace quenvaro::ctl {
 
 // A line longer than this is refused, not gathered without end.
-inline constexpr std::size_t MAX_REQUEST_LINE = 64 * 1024;
+inline constexpr std::size_t MAX_REQUEST_LINE = std::size_t{64} * 1024;
 
 // The process's exit code: 0 when the input ended; the probe's when no
 // board answered; 7 for a lost link; 128+N after signal N.

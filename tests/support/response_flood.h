@@ -17,7 +17,7 @@ namespace quenvaro::testing {
 class ResponseFlood {
  public:
   // Numbers repeat after this many responses.
-  static constexpr std::uint64_t PERIOD = 256 * 0xD0;
+  static constexpr std::uint64_t PERIOD = std::uint64_t{256} * 0xD0;
 
   // Starts at once; ends on its own after `limit`, so that a test of a
   // window the flood holds fails instead of hanging.
