@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <thread>
 
@@ -73,9 +74,12 @@ class LoopbackServer {
   std::thread thread_;
 };
 
+// A client that has given up and closed may miss the rest of a script:
+// what it said before closing is what the test checks.
 void send_bytes(int fd, const Bytes& bytes) {
-  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-            static_cast<ssize_t>(bytes.size()));
+  const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) return;
+  ASSERT_EQ(sent, static_cast<ssize_t>(bytes.size()));
 }
 
 // What the client sent within `quiet` of silence after the last of it.
