@@ -6,58 +6,19 @@
 // thread does its work.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <csignal>
-#include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "link/serial_worker.h"
 #include "support/merged_frames.h"
 #include "support/sim_process.h"
+#include "support/soak_commands.h"
 
 namespace quenvaro {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-int soak_commands() {
-  const char* n = std::getenv("QUENVARO_SOAK_COMMANDS");
-  return n != nullptr ? std::atoi(n) : 2000;
-}
-
-std::vector<std::uint8_t> gesture_ids() {
-  std::vector<std::uint8_t> ids;
-  for (const CommandInfo& c : CMD) {
-    if (c.kind == CommandKind::Gesture) ids.push_back(c.id);
-  }
-  return ids;
-}
-
-// Commands of every kind the console sends, with valid payloads.
-Command command_for(int i, std::mt19937& rng) {
-  static const std::vector<std::uint8_t> gestures = gesture_ids();
-  switch (i % 8) {
-    case 0:
-    case 1:
-    case 2:
-    case 3: {
-      Bytes angles(hand::SERVO_COUNT);
-      for (std::uint8_t& a : angles) a = static_cast<std::uint8_t>(rng() % (hand::ANGLE_MAX + 1));
-      return {CMD.at("direct"), angles};
-    }
-    case 4:
-      return {gestures[static_cast<std::size_t>(i / 8) % gestures.size()], {}};
-    case 5:
-      return {CMD.at("set_side"),
-              {static_cast<std::uint8_t>(i % 2 == 0 ? Side::Right : Side::Left)}};
-    case 6:
-      return {CMD.at("stop"), {}};
-    default:
-      return {CMD.at("repeat"), {}};
-  }
-}
 
 TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
   testing::TempDir runtime;
@@ -82,13 +43,15 @@ TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
     }
   };
 
-  std::mt19937 rng(5);
-  const int commands = soak_commands();
+  using enum testing::SoakSlot;
+  // Runs of directs, so that some replace the one before them in the queue.
+  testing::SoakCommands mix({Direct, Direct, Direct, Direct, Gesture, SetSide, Stop, Repeat}, 5);
+  const int commands = testing::soak_count(2000);
   // 2000 commands (the default) take about 25 s and may wait up to 100 s in
   // all, inside CTest's 120 s for this test.
   const auto deadline = Clock::now() + commands * 50ms;
   for (int i = 0; i < commands; ++i) {
-    Command c = command_for(i, rng);
+    Command c = mix.next();
     frames.push_back(hex_bytes(build_frame(c.id, c.payload)));
     worker.send(c.id, std::move(c.payload));
     std::this_thread::sleep_for(10ms);

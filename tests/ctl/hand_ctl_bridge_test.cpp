@@ -15,6 +15,7 @@
 #include "link/served_board.h"
 #include "ports/board_check.h"
 #include "ports/ports_dir.h"
+#include "support/bridge_output.h"
 #include "support/ctl_process.h"
 
 namespace quenvaro {
@@ -22,18 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::count_of;
 using testing::CtlProcess;
 using testing::TempDir;
-
-const std::string PUBLISHED_AS = " published as ";
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++n;
-  }
-  return n;
-}
 
 // A nop through `worker` and its answer; false when none comes in 5 s.
 bool answers_nop(SerialWorker& worker) {
@@ -61,21 +53,7 @@ class BridgeToServedBoard : public ::testing::Test {
     ::unsetenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe): no worker left
   }
 
-  // The path of the bridge's `nth` publish, waiting up to 10 s for it;
-  // empty when it does not come.
-  std::string published(std::size_t nth) {
-    const auto deadline = Clock::now() + 10s;
-    while (Clock::now() < deadline) {
-      const std::string out = bridge_->out();
-      if (count_of(out, PUBLISHED_AS) >= nth) {
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < nth; ++i) at = out.find(PUBLISHED_AS, at) + PUBLISHED_AS.size();
-        return out.substr(at, out.find('\n', at) - at);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return {};
-  }
+  std::string published(std::size_t nth) { return testing::published_path(*bridge_, nth); }
 
   testing::ServedBoard board_;
   TempDir dir_;

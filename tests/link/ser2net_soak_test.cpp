@@ -1,13 +1,19 @@
-// 10,000 commands of every kind through ser2net with RFC 2217 to the
-// simulated board: every one reaches the board, in order, and every response
-// the board sent comes back as one event, in order.
+// 10,000 commands of every kind to the simulated board served by ser2net
+// with RFC 2217, once straight through the worker's network port and once
+// through hand_ctl bridge (the worker opening its published pty as the
+// console does): every command reaches the board, in order, and every
+// response the board sent comes back as one event, in order.
 // QUENVARO_SOAK_COMMANDS changes the count.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
+#include <optional>
+#include <string>
 
 #include "served_board.h"
+#include "support/bridge_output.h"
+#include "support/ctl_process.h"
+#include "support/soak_commands.h"
 
 namespace quenvaro {
 namespace {
@@ -15,50 +21,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-int soak_commands() {
-  const char* n = std::getenv("QUENVARO_SOAK_COMMANDS");
-  return n != nullptr ? std::atoi(n) : 10000;
-}
-
-// Every kind, with angles that now and then make a checksum of 0xFF.
-Command command_for(int i, std::mt19937& rng) {
-  static const std::vector<std::uint8_t> gestures = [] {
-    std::vector<std::uint8_t> ids;
-    for (const CommandInfo& c : CMD) {
-      if (c.kind == CommandKind::Gesture) ids.push_back(c.id);
-    }
-    return ids;
-  }();
-  // Never two direct frames in a row: the second would replace the first
-  // in the queue, and every frame sent is to arrive.
-  switch (i % 6) {
-    case 0:
-    case 2: {
-      Bytes angles(hand::SERVO_COUNT);
-      for (std::uint8_t& a : angles) a = static_cast<std::uint8_t>(rng() % (hand::ANGLE_MAX + 1));
-      return {CMD.at("direct"), angles};
-    }
-    case 1:
-      return {gestures[static_cast<std::size_t>(i / 6) % gestures.size()], {}};
-    case 3:
-      return {CMD.at("set_side"),
-              {static_cast<std::uint8_t>(i % 2 == 0 ? Side::Right : Side::Left)}};
-    case 4:
-      return {CMD.at("stop"), {}};
-    default:
-      return {i % 12 == 5 ? CMD.at("repeat") : CMD.at("nop"), {}};
-  }
-}
-
-TEST(Ser2netSoak, NothingLostOrReorderedThroughRfc2217) {
-  testing::ServedBoard board;
+void soak(const std::string& port, const testing::ServedBoard& board) {
   SerialWorker worker;
-  worker.connect(board.ser2net().rfc2217_url());
-  std::mt19937 rng(17);
-  const int commands = soak_commands();
+  worker.connect(port);
+  testing::SoakCommands mix(testing::every_frame_arrives_pattern(), 17);
+  const int commands = testing::soak_count(10000);
   std::vector<std::string> frames;
   for (int i = 0; i < commands; ++i) {
-    Command c = command_for(i, rng);
+    Command c = mix.next();
     frames.push_back(hex_bytes(build_frame(c.id, c.payload)));
     worker.send(c.id, std::move(c.payload));
   }
@@ -71,6 +41,35 @@ TEST(Ser2netSoak, NothingLostOrReorderedThroughRfc2217) {
   EXPECT_EQ(traffic.tx, frames);
   EXPECT_EQ(board.received(), frames);
   EXPECT_EQ(traffic.rx, board.sent());
+}
+
+TEST(Ser2netSoak, NothingLostOrReorderedThroughRfc2217) {
+  testing::ServedBoard board;
+  soak(board.ser2net().rfc2217_url(), board);
+}
+
+// The worker checks a published board against this user's ports directory:
+// the bridge's, for as long as the test runs.
+class RuntimeDir {
+ public:
+  explicit RuntimeDir(const std::filesystem::path& dir) {
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): no worker yet
+  }
+  ~RuntimeDir() { ::unsetenv("XDG_RUNTIME_DIR"); }  // NOLINT(concurrency-mt-unsafe): none left
+  RuntimeDir(const RuntimeDir&) = delete;
+  RuntimeDir& operator=(const RuntimeDir&) = delete;
+};
+
+TEST(Ser2netSoak, NothingLostOrReorderedThroughTheBridge) {
+  testing::ServedBoard board;
+  const testing::TempDir dir;
+  const RuntimeDir runtime(dir.path());
+  const testing::CtlProcess bridge(HAND_CTL_PATH, dir.path(),
+                                   {"bridge", board.ser2net().rfc2217_url(), "--name", "robot"});
+  const std::string published = testing::published_path(bridge, 1);
+  ASSERT_FALSE(published.empty()) << "the bridge published nothing: " << bridge.err();
+  soak(published, board);
+  EXPECT_EQ(testing::count_of(bridge.out(), " lost ("), 0U) << bridge.out();
 }
 
 }  // namespace
