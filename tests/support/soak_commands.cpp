@@ -56,7 +56,7 @@ Command SoakCommands::next() {
 }
 
 int soak_count(int fallback) {
-  const char* n = std::getenv("QUENVARO_SOAK_COMMANDS");  // NOLINT(concurrency-mt-unsafe)
+  const char* n = std::getenv("QUENVARO_SOAK_COMMANDS");
   return n != nullptr ? std::atoi(n) : fallback;
 }
 
