@@ -25,11 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::CtlProcess;
+using testing::Ser2netMode;
 using Lines = std::vector<std::string>;
 
 const std::string NOP = "AA 00 00 00";
-
-enum class Mode { Raw, Rfc2217 };
 
 struct OneShot {
   Lines args;
@@ -59,11 +58,9 @@ std::vector<OneShot> one_shots() {
   return shots;
 }
 
-class HandCtlOverNetwork : public ::testing::TestWithParam<Mode> {
+class HandCtlOverNetwork : public ::testing::TestWithParam<Ser2netMode> {
  protected:
-  std::string url() {
-    return GetParam() == Mode::Raw ? board_.ser2net().raw_url() : board_.ser2net().rfc2217_url();
-  }
+  std::string url() { return testing::url_of(board_.ser2net(), GetParam()); }
 
   CtlProcess& start_ctl(Lines args, const std::filesystem::path& input = "/dev/null") {
     args.insert(args.begin(), {"-p", url()});
@@ -153,10 +150,9 @@ TEST_P(HandCtlOverNetwork, Ser2netGoneIsExitSevenAtOnce) {
   ::close(writer);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, HandCtlOverNetwork, ::testing::Values(Mode::Raw, Mode::Rfc2217),
-                         [](const ::testing::TestParamInfo<Mode>& param) {
-                           return param.param == Mode::Raw ? "Raw" : "Rfc2217";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothModes, HandCtlOverNetwork,
+                         ::testing::Values(Ser2netMode::Raw, Ser2netMode::Rfc2217),
+                         [](const auto& param) { return testing::mode_name(param.param); });
 
 }  // namespace
 }  // namespace quenvaro

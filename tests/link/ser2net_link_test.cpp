@@ -12,18 +12,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-enum class Mode { Raw, Rfc2217 };
+using testing::Ser2netMode;
 
-std::string url_of(testing::Ser2netProcess& ser2net, Mode mode) {
-  return mode == Mode::Raw ? ser2net.raw_url() : ser2net.rfc2217_url();
-}
-
-class Ser2netLink : public ::testing::TestWithParam<Mode> {};
+class Ser2netLink : public ::testing::TestWithParam<Ser2netMode> {};
 
 TEST_P(Ser2netLink, EveryFrameKindArrivesByteForByte) {
   testing::ServedBoard board;
   SerialWorker worker;
-  worker.connect(url_of(board.ser2net(), GetParam()));
+  worker.connect(testing::url_of(board.ser2net(), GetParam()));
   const std::vector<Command> commands = testing::every_frame_kind();
   ASSERT_EQ(checksum(CMD.at("direct"), commands[commands.size() - 4].payload), 0xFF);
   std::vector<std::string> frames;
@@ -46,7 +42,7 @@ TEST_P(Ser2netLink, EveryFrameKindArrivesByteForByte) {
 TEST_P(Ser2netLink, Ser2netKilledWhileConnectedIsALostLink) {
   testing::ServedBoard board;
   SerialWorker worker;
-  const std::string url = url_of(board.ser2net(), GetParam());
+  const std::string url = testing::url_of(board.ser2net(), GetParam());
   worker.connect(url);
   worker.send(CMD.at("nop"));
   const auto answered_by = Clock::now() + 5s;
@@ -65,10 +61,9 @@ TEST_P(Ser2netLink, Ser2netKilledWhileConnectedIsALostLink) {
   worker.disconnect();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, Ser2netLink, ::testing::Values(Mode::Raw, Mode::Rfc2217),
-                         [](const ::testing::TestParamInfo<Mode>& param) {
-                           return param.param == Mode::Raw ? "Raw" : "Rfc2217";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothModes, Ser2netLink,
+                         ::testing::Values(Ser2netMode::Raw, Ser2netMode::Rfc2217),
+                         [](const auto& param) { return testing::mode_name(param.param); });
 
 }  // namespace
 }  // namespace quenvaro

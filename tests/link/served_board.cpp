@@ -28,6 +28,12 @@ void ServedBoard::restart_ser2net() {
   ser2net_.emplace(dir_.path(), device_, raw, rfc2217);
 }
 
+std::string url_of(const Ser2netProcess& ser2net, Ser2netMode mode) {
+  return mode == Ser2netMode::Raw ? ser2net.raw_url() : ser2net.rfc2217_url();
+}
+
+std::string mode_name(Ser2netMode mode) { return mode == Ser2netMode::Raw ? "Raw" : "Rfc2217"; }
+
 std::vector<Command> every_frame_kind() {
   std::vector<Command> commands = {{CMD.at("nop"), {}}};
   for (const CommandInfo& c : CMD) {

@@ -36,6 +36,11 @@ class ServedBoard {
   std::optional<Ser2netProcess> ser2net_;
 };
 
+// The two ways ser2net serves the board, for tests run in both.
+enum class Ser2netMode { Raw, Rfc2217 };
+std::string url_of(const Ser2netProcess& ser2net, Ser2netMode mode);
+std::string mode_name(Ser2netMode mode);  // "Raw", "Rfc2217": for test names
+
 // Every kind of frame the console sends, 0xFF as an id and as a checksum
 // included: stop is AA FF 00 FF, and the second direct frame's checksum is
 // 0xFF.
