@@ -65,7 +65,7 @@ expect "rfc2217:// " hand_ctl bridge r
 expect "socket:// " hand_ctl --port so
 expect "// " hand_ctl -p rfc2217:
 expect "scissors session side stop " hand_ctl -p rfc2217://robot:4001 s
-expect "left right " hand_ctl -p socket://[::1]:4000 side ""
+expect "left right " hand_ctl -p 'socket://[::1]:4000' side ""
 expect "--name " hand_ctl bridge rfc2217://host:4001 --n
 expect "--once " hand_ctl --json bridge rfc2217://host:4001 --o
 
