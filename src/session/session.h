@@ -1,7 +1,7 @@
 // One connection as a program without an event loop of its own sees it: the
-// console's Connection (worker, response tracker and their rules) with a
-// descriptor to poll for its events, and what became of each command sent
-// (written, answered, done, or thrown away by a stop).
+// Connection the console also holds (worker, response tracker and their
+// rules), a descriptor to poll for its events, and what became of each
+// command sent (written, answered, done, or thrown away by a stop).
 //
 // Threads: one thread makes every call. The worker's thread only signals
 // wake_fd(), which a caller polls beside its own descriptors.
