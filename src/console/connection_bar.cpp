@@ -68,7 +68,7 @@ void HandGUI::_refresh_ports() {
   // While connected the choice is the open port, whatever the operator
   // pointed at since; otherwise the operator's, while it is still listed.
   std::string kept = port_var;
-  if (_connected) {
+  if (_connection.connected()) {
     const auto open = std::find_if(ports.begin(), ports.end(), [this](const auto& port) {
       return quenvaro::console::shown_port_name(port.path) == _connected_port;
     });
@@ -87,7 +87,7 @@ void HandGUI::_refresh_ports() {
 }
 
 void HandGUI::_toggle_connect() {
-  if (_connected) {
+  if (_connection.connected()) {
     _disconnect();
     return;
   }
@@ -98,10 +98,8 @@ void HandGUI::_toggle_connect() {
   }
   const QString name = quenvaro::console::shown_port_name(port);
   try {
-    _worker.connect(port);
-    _connected = true;
+    _connection.connect(port);
     _connected_port = name;
-    _tracker = {};
     connect_btn->setText(QStringLiteral("断开"));
     _show_status();
     _log(QStringLiteral("已连接 ") + name);
@@ -114,17 +112,16 @@ void HandGUI::_toggle_connect() {
 }
 
 void HandGUI::_send(std::uint8_t cmd_id, quenvaro::Bytes payload) {
-  if (!_connected) {
+  if (!_connection.connected()) {
     _log(QStringLiteral("未连接，请先连接串口"));
     return;
   }
-  _worker.send(cmd_id, std::move(payload));
+  _connection.send(cmd_id, std::move(payload));
 }
 
 void HandGUI::_disconnect() {
   _let_go_of_sliders();
-  const std::size_t discarded = _worker.disconnect();
-  _connected = false;
+  const std::size_t discarded = _connection.disconnect();
   _written_angles_due = _written_angles_due || discarded > 0;
   _after_drain();  // at once when every frame written has been seen
   _deadline_timer->stop();
@@ -136,11 +133,11 @@ void HandGUI::_disconnect() {
 
 void HandGUI::_stop() {
   _let_go_of_sliders();
-  if (!_connected) {
+  if (!_connection.connected()) {
     _send(quenvaro::CMD.at("stop"));  // only logs that it is not connected
     return;
   }
-  _worker.send_stop();
+  _connection.send_stop();
 }
 
 void HandGUI::_show_status() {
@@ -148,11 +145,11 @@ void HandGUI::_show_status() {
   QString name = QStringLiteral("未连接");
   QString suffix;
   QColor colour = STATUS_RED;
-  if (_connected && _tracker.silent()) {
+  if (_connection.silent()) {
     name = _connected_port;
     suffix = QStringLiteral(" (无应答)");
     colour = STATUS_AMBER;
-  } else if (_connected) {
+  } else if (_connection.connected()) {
     name = _connected_port;
     colour = STATUS_GREEN;
   }

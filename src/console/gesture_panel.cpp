@@ -71,7 +71,7 @@ QLayout* HandGUI::_build_hand_row() {
     // clicked, not toggled: a click on the side already chosen sends it again.
     QObject::connect(radio, &QRadioButton::clicked, _context, [this, value] {
       // A side that cannot be sent is not shown: the board keeps its own.
-      if (_connected) side_var = value;
+      if (_connection.connected()) side_var = value;
       _show_side();
       _set_side();  // while disconnected, only the refusal is logged
     });

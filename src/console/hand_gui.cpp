@@ -15,8 +15,10 @@
 using quenvaro::console::padded;
 using quenvaro::console::separator;
 
-HandGUI::HandGUI(QWidget* root_window, PortLister list_ports, const PortWatcherMaker& watch_ports)
+HandGUI::HandGUI(QWidget* root_window, PortLister list_ports, const PortWatcherMaker& watch_ports,
+                 const quenvaro::session::TimeSource& time)
     : root(_prepare_window(root_window)),
+      _connection({}, time),
       _list_ports(std::move(list_ports)),
       _context(new QObject(root_window)) {
   _deadline_timer = new QTimer(_context);
@@ -27,7 +29,7 @@ HandGUI::HandGUI(QWidget* root_window, PortLister list_ports, const PortWatcherM
   _drain_timer->setSingleShot(true);
   QObject::connect(_drain_timer, &QTimer::timeout, _context, [this] { _poll_rx(); });
   _wakeup = std::make_shared<quenvaro::console::GuiWakeup>(_context, [this] { _poll_rx(); });
-  _worker.set_listener([wakeup = _wakeup] { wakeup->post(); });
+  _connection.set_listener([wakeup = _wakeup] { wakeup->post(); });
   _build_ui();
   _bind_keys();
   new quenvaro::console::PortWatch(

@@ -1,6 +1,7 @@
 // The console window's controller: builds the one window on the given
-// top-level widget, owns the serial worker and all panel state, and wires
-// every control to a handler that ends in one call of _send.
+// top-level widget, owns the connection (the session layer's worker,
+// response tracker and their rules) and all panel state, and wires every
+// control to a handler that ends in one call of _send.
 //
 // Threads: everything here runs on the GUI thread. The worker thread only
 // reaches the window through the worker's rx_queue, which _poll_rx drains
@@ -30,8 +31,7 @@
 #include "console/finger_mixing.h"
 #include "link/port_list.h"
 #include "link/port_watcher.h"
-#include "link/response_tracker.h"
-#include "link/serial_worker.h"
+#include "session/connection.h"
 
 class QLabel;
 class QLayout;
@@ -58,10 +58,12 @@ class HandGUI {
   using PortWatcherMaker = std::function<std::unique_ptr<quenvaro::PortWatcher>()>;
 
   // root: the top-level window; it must outlive this object or be destroyed
-  // after it. list_ports and watch_ports are the seams tests replace.
+  // after it. list_ports, watch_ports and time (what the overdue deadlines
+  // are read from; it must outlive this object) are the seams tests replace.
   explicit HandGUI(
       QWidget* root, PortLister list_ports = [] { return quenvaro::list_port_infos(); },
-      const PortWatcherMaker& watch_ports = quenvaro::watch_system_ports);
+      const PortWatcherMaker& watch_ports = quenvaro::watch_system_ports,
+      const quenvaro::session::TimeSource& time = quenvaro::session::steady_time());
   // Stops the wake-ups, the timer and all wiring, then the worker (which
   // stops its thread promptly); never waits for the controller.
   ~HandGUI();
@@ -84,9 +86,10 @@ class HandGUI {
   void _log_lines(const QStringList& messages);
 
   // Traffic display (traffic_display.cpp): drains rx_queue a slice at a
-  // time (input and painting run between slices), tells the response
-  // tracker, logs overdue commands and dropped responses, shows whether the
-  // board answers and arms the timer for the next deadline.
+  // time through the connection (input and painting run between slices),
+  // logs its events, overdue commands and dropped responses, disconnects on
+  // the failure that ends the link, shows whether the board answers and
+  // arms the timer for the next deadline.
   void _poll_rx();
 
   // Gesture and hand-side panel (gesture_panel.cpp).
@@ -103,9 +106,10 @@ class HandGUI {
   void _diff_compute_and_send(int finger);
   void _diff_mid();
 
-  // The console's own view of the link, changed only by _toggle_connect.
-  bool connected() const { return _connected; }
-  const quenvaro::SerialWorker& worker() const { return _worker; }
+  // Whether a port is open: set by 连接, cleared by 断开 and by the failure
+  // that ends the link.
+  bool connected() const { return _connection.connected(); }
+  const quenvaro::SerialWorker& worker() const { return _connection.worker(); }
 
  private:
   // Lets tests and benchmarks put link events in front of _poll_rx as the
@@ -136,7 +140,7 @@ class HandGUI {
   // panel back to them at once. _after_drain: at the end of every drain;
   // once rx_queue is empty, does the same for a disconnect that threw
   // frames away.
-  void _note_event(const quenvaro::LinkEvent& event);
+  void _note_event(const quenvaro::session::Connection::Taken& taken);
   void _after_drain();
   // The radio buttons from side_var.
   void _show_side();
@@ -147,9 +151,9 @@ class HandGUI {
   void _show_written_angles();
 
   // Initialised in declaration order, which is the order of construction:
-  // window first, then the worker, then the panel state.
+  // window first, then the connection, then the panel state.
   QWidget* root;
-  quenvaro::SerialWorker _worker;
+  quenvaro::session::Connection _connection;
   quenvaro::console::JointAngles servo_vars = quenvaro::console::CENTRED_ANGLES;
   // The angles of the last `direct` frame written to a board, as the drain
   // saw it go out; what a discarding stop or disconnect returns the panel to.
@@ -158,14 +162,11 @@ class HandGUI {
   // seen every frame written before it.
   bool _written_angles_due = false;
   std::string side_var = "R";
-  bool _connected = false;
   std::array<int, quenvaro::console::FINGER_COUNT> diff_flex_vars{0, 0, 0, 0};
   std::array<int, quenvaro::console::FINGER_COUNT> diff_base_vars =
       quenvaro::console::CENTRED_SWINGS;
   std::string port_var;
   QString _connected_port;  // the status label's name while connected
-  // Whether the board answers, for the current connection only.
-  quenvaro::ResponseTracker _tracker;
 
   // A slider and the label that shows its value.
   struct SliderRow {

@@ -11,7 +11,8 @@
 
 using quenvaro::LinkEvent;
 
-void HandGUI::_note_event(const LinkEvent& event) {
+void HandGUI::_note_event(const quenvaro::session::Connection::Taken& taken) {
+  const LinkEvent& event = taken.event;
   if (event.kind == LinkEvent::Kind::TX) {
     if (const auto angles = quenvaro::console::direct_angles(event.bytes)) {
       _written_angles = *angles;
@@ -21,8 +22,7 @@ void HandGUI::_note_event(const LinkEvent& event) {
   // Every frame written before the stop has been seen by now: the worker
   // posts this just before the stop's own TX. A late one of an earlier
   // connection would undo moves already sent on the current one.
-  if (event.kind == LinkEvent::Kind::DISCARDED && _connected &&
-      event.connection == _worker.connection_id()) {
+  if (event.kind == LinkEvent::Kind::DISCARDED && taken.current) {
     _show_written_angles();
   }
 }
@@ -30,7 +30,7 @@ void HandGUI::_note_event(const LinkEvent& event) {
 void HandGUI::_after_drain() {
   // The disconnect ended the worker thread, so once the queue is empty
   // every frame it wrote has been seen.
-  if (!_written_angles_due || _worker.rx_queue.size() > 0) return;
+  if (!_written_angles_due || _connection.worker().rx_queue.size() > 0) return;
   _written_angles_due = false;
   _show_written_angles();
 }

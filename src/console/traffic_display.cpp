@@ -1,4 +1,4 @@
-// The traffic display: brings the worker's link events into the log and
+// The traffic display: brings the connection's events into the log and
 // shows whether the board answers them.
 #include <algorithm>
 #include <chrono>
@@ -6,9 +6,6 @@
 #include <QTimer>
 
 #include "console/hand_gui.h"
-#include "session/event_text.h"
-
-using quenvaro::LinkEvent;
 
 namespace {
 
@@ -25,43 +22,31 @@ void HandGUI::_poll_rx() {
   // During the pause the drain's own timer goes on; a wake-up or a deadline
   // meanwhile has nothing to add.
   if (_drain_timer->isActive()) return;
-  auto batch = _worker.rx_queue.take(DRAIN_SLICE);
+  const quenvaro::session::Connection::Slice slice = _connection.take(DRAIN_SLICE);
   // The lines of one drain go into the log together: laying out and
   // scrolling once for a burst instead of once per line.
   QStringList lines;
-  for (const LinkEvent& event : batch.events) {
-    if (const auto text = quenvaro::session::event_text(event)) {
-      lines << QString::fromStdString(*text);
-    }
-    _note_event(event);
-    // Events of an earlier connection are shown, never judged: neither a
-    // late failure nor a late response speaks for the current one.
-    if (!_connected || event.connection != _worker.connection_id()) continue;
-    _tracker.feed(event);
-    if (event.kind == LinkEvent::Kind::ERROR || event.kind == LinkEvent::Kind::LOST) {
+  for (const auto& taken : slice.events) {
+    if (taken.text) lines << QString::fromStdString(*taken.text);
+    _note_event(taken);
+    if (taken.ends) {
       _log_lines(lines);  // its lines come before the disconnect's
       lines.clear();
       _disconnect();
     }
   }
-  if (batch.dropped > 0) {
-    lines << QString::fromStdString(quenvaro::session::dropped_responses_text(batch.dropped));
-  }
-  if (_connected) {
-    const auto overdue = _tracker.newly_overdue(std::chrono::steady_clock::now());
-    if (!overdue.empty()) lines << QString::fromStdString(quenvaro::session::overdue_text(overdue));
-  }
+  if (slice.dropped) lines << QString::fromStdString(*slice.dropped);
+  if (const auto overdue = _connection.overdue()) lines << QString::fromStdString(*overdue);
   _log_lines(lines);
   _after_drain();
   _show_status();
-  if (batch.more) _drain_timer->start(DRAIN_PAUSE);
+  if (slice.more) _drain_timer->start(DRAIN_PAUSE);
 
-  const auto deadline = _connected ? _tracker.next_deadline() : std::nullopt;
+  const auto deadline = _connection.next_deadline();
   if (!deadline) {
     _deadline_timer->stop();
     return;
   }
-  const auto wait =
-      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - _connection.now());
   _deadline_timer->start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
 }

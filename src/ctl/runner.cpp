@@ -60,8 +60,7 @@ std::optional<int> Runner::idle_until_readable(int fd) {
   try {
     for (;;) {
       take_events();
-      const std::vector<std::uint8_t> overdue = session_.newly_overdue(Clock::now());
-      if (!overdue.empty()) out_.message(session::overdue_text(overdue));
+      if (const auto overdue = session_.overdue()) out_.message(*overdue);
       if (sleep_on(std::nullopt, fd)) return std::nullopt;
     }
   } catch (const RunEnds& end) {
@@ -154,8 +153,7 @@ bool Runner::wait_until(const std::function<bool()>& ready, std::optional<Time> 
   for (;;) {
     take_events();
     const Time now = Clock::now();
-    const std::vector<std::uint8_t> overdue = session_.newly_overdue(now);
-    if (!overdue.empty()) out_.message(session::overdue_text(overdue));
+    if (const auto overdue = session_.overdue()) out_.message(*overdue);
     if (settings_.want != Want::Written) judge_all(now);
     if (ready()) return true;
     if (deadline && Clock::now() >= *deadline) return false;

@@ -23,24 +23,21 @@ Session::EventFd::EventFd() : fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 
 Session::EventFd::~EventFd() { ::close(fd); }
 
-Session::Session(PortOpener opener) : worker_(std::move(opener)) {
-  worker_.set_listener([fd = wake_.fd] {
+Session::Session(PortOpener opener) : connection_(std::move(opener)) {
+  connection_.set_listener([fd = wake_.fd] {
     const std::uint64_t one = 1;
     // A full counter still wakes the reader; nothing else can fail here.
     [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
   });
 }
 
-void Session::open(const std::string& port) {
-  port_ = port;
-  worker_.connect(port);
-}
+void Session::open(const std::string& port) { connection_.connect(port); }
 
 std::size_t Session::send(std::uint8_t id, Bytes payload) {
   Sent sent;
   sent.id = id;
   sent_.push_back(sent);
-  worker_.send(id, std::move(payload));
+  connection_.send(id, std::move(payload));
   return sent_.size() - 1;
 }
 
@@ -49,25 +46,26 @@ std::size_t Session::send_stop() {
   stop.id = CMD.at("stop");
   sent_.push_back(stop);
   last_stop_ = sent_.size() - 1;
-  worker_.send_stop();
+  connection_.send_stop();
   return *last_stop_;
 }
 
 std::optional<Session::Taken> Session::take_event() {
-  std::optional<LinkEvent> event = worker_.rx_queue.try_pop();
-  if (!event) {
+  Connection::Slice slice = connection_.take(1);
+  if (slice.events.empty()) {
     // Emptied before the queue is asked again, so a push after that asking
     // leaves the descriptor readable.
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(wake_.fd, &count, sizeof count);
-    event = worker_.rx_queue.try_pop();
-    if (!event) return std::nullopt;
+    slice = connection_.take(1);
+    if (slice.events.empty()) return std::nullopt;
   }
-  Taken taken{std::move(*event), std::nullopt};
-  if (taken.event.connection != worker_.connection_id()) return taken;  // shown, never judged
-  tracker_.feed(taken.event);
-  taken.matched = match(taken.event);
-  return taken;
+  Connection::Taken& taken = slice.events.front();
+  if (taken.ends) failure_ = taken.event.message;
+  const bool judged = taken.current;
+  Taken out{std::move(taken.event), std::nullopt};
+  if (judged) out.matched = match(out.event);  // others are shown, never judged
+  return out;
 }
 
 std::optional<std::size_t> Session::match(const LinkEvent& event) {
@@ -90,8 +88,7 @@ std::optional<std::size_t> Session::match(const LinkEvent& event) {
       return match_response(event.bytes[1], event.bytes[2], event.time);
     case LinkEvent::Kind::ERROR:
     case LinkEvent::Kind::LOST:
-      if (!failure_) failure_ = event.message;
-      return std::nullopt;
+      return std::nullopt;  // Connection ended it; take_event() kept the reason
   }
   return std::nullopt;
 }

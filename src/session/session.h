@@ -1,5 +1,6 @@
 // One connection as a program without an event loop of its own sees it: the
-// worker, the response tracker fed with every event, and what became of each
+// Connection the console also holds (worker, response tracker and their
+// rules), a descriptor to poll for its events, and what became of each
 // command sent (written, answered, done, or thrown away by a stop).
 //
 // Threads: one thread makes every call. The worker's thread only signals
@@ -13,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "link/response_tracker.h"
-#include "link/serial_worker.h"
+#include "session/connection.h"
 
 namespace quenvaro::session {
 
@@ -51,10 +51,10 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Opens the port and starts the worker (SerialWorker::connect, which
+  // Opens the port and starts the worker (Connection::connect, which
   // blocks while the port settles). Throws SerialError.
   void open(const std::string& port);
-  const std::string& port() const { return port_; }
+  const std::string& port() const { return connection_.port(); }
 
   // Queues the command; returns its number for sent().
   std::size_t send(std::uint8_t id, Bytes payload = {});
@@ -71,11 +71,10 @@ class Session {
   // The next event of the connection, already matched and fed to the
   // tracker; nothing when none waits. Never blocks.
   std::optional<Taken> take_event();
-  // The tracker's verdict: commands found unanswered since the last call.
-  std::vector<std::uint8_t> newly_overdue(Clock::time_point now) {
-    return tracker_.newly_overdue(now);
-  }
-  std::optional<Clock::time_point> next_deadline() const { return tracker_.next_deadline(); }
+  // The line for the commands found unanswered since the last call
+  // (Connection::overdue).
+  std::optional<std::string> overdue() { return connection_.overdue(); }
+  std::optional<Clock::time_point> next_deadline() const { return connection_.next_deadline(); }
   // The text of the LOST or ERROR that ended the link, once one came.
   const std::optional<std::string>& failure() const { return failure_; }
 
@@ -93,9 +92,7 @@ class Session {
     int fd;
   };
   EventFd wake_;
-  SerialWorker worker_;
-  ResponseTracker tracker_;
-  std::string port_;
+  Connection connection_;
   std::vector<Sent> sent_;
   std::size_t first_unwritten_ = 0;   // those before it are written or discarded
   std::size_t first_unanswered_ = 0;  // those before it have their status

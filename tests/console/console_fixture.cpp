@@ -24,6 +24,9 @@ Console::Console() : ports{board.slave_path()}, gui(&root, lister()) {}
 Console::Console(std::vector<std::string> listed_ports)
     : ports(std::move(listed_ports)), gui(&root, lister()) {}
 
+Console::Console(const quenvaro::session::TimeSource& time)
+    : ports{board.slave_path()}, gui(&root, lister(), quenvaro::watch_system_ports, time) {}
+
 HandGUI::PortLister Console::lister() {
   return [this] {
     ++list_calls;

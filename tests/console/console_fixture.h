@@ -25,6 +25,8 @@ class Console {
  public:
   Console();  // the board's port is the only one listed
   explicit Console(std::vector<std::string> listed_ports);
+  // The board's port only, the overdue deadlines read from `time`.
+  explicit Console(const quenvaro::session::TimeSource& time);
 
   // Presses "连接"; true once the board side has received the NOP frame.
   bool connect_board();

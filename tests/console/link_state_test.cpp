@@ -7,9 +7,9 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
-#include <thread>
 
 #include "console_fixture.h"
+#include "support/manual_clock.h"
 #include "support/response_flood.h"
 
 using console_test::Console;
@@ -17,6 +17,7 @@ using console_test::direct_frame;
 using console_test::hex;
 using console_test::NOT_CONNECTED;
 using quenvaro::console::JointAngles;
+using quenvaro::testing::ManualClock;
 using namespace std::chrono_literals;
 
 namespace {
@@ -24,6 +25,7 @@ namespace {
 const QColor GREEN(0x00, 0x80, 0x00);
 const QColor AMBER(0xB8, 0x86, 0x0B);
 const QColor RED(0xFF, 0x00, 0x00);
+constexpr auto RESPONSE_TIMEOUT = quenvaro::ResponseTracker::RESPONSE_TIMEOUT;
 
 QString port_of(const Console& c) { return QString::fromStdString(c.board.slave_path()); }
 
@@ -93,12 +95,26 @@ class LinkStateTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void silentBoardIsReportedOnceAndAnAnswerTurnsItGreen() {
+  // The real wiring: the deadline timer on the real clock finds the
+  // connect's nop unanswered, with nothing else to wake the window.
+  void silentBoardIsShownOnItsOwn() {
     Console c;
     QVERIFY(c.connect_board());
     QVERIFY(shows_answering(c));  // nothing is overdue yet
-    // The connect's nop is never answered.
-    QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(QStringLiteral("未收到响应: cmd=0x00")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shows_silent(c), 5000);
+    QCOMPARE(c.messages().last(), QStringLiteral("未收到响应: cmd=0x00"));
+  }
+
+  void silentBoardIsReportedOnceAndAnAnswerTurnsItGreen() {
+    ManualClock clock;
+    Console c(clock);
+    QVERIFY(c.connect_board());
+    QTRY_VERIFY(c.messages().contains(QStringLiteral("发送: AA 00 00 00")));
+    c.gui._poll_rx();
+    QVERIFY(shows_answering(c));  // the time stands still: nothing is due
+    clock.set_ahead(RESPONSE_TIMEOUT);
+    c.gui._poll_rx();
+    QCOMPARE(c.messages().last(), QStringLiteral("未收到响应: cmd=0x00"));
     QVERIFY(shows_silent(c));
 
     c.gui._gesture(quenvaro::CMD.at("rock"));
@@ -106,23 +122,28 @@ class LinkStateTest : public QObject {
     c.board.write(hex("BB 01 00 01"));
     QTRY_VERIFY_WITH_TIMEOUT(shows_answering(c), 5000);
 
-    QTest::qWait(700);  // past every deadline: nothing more is owed
-    QCOMPARE(c.count(QStringLiteral("未收到响应: cmd=0x00")), 1);
+    clock.set_ahead(2 * RESPONSE_TIMEOUT);  // past every deadline: nothing more is owed
+    c.gui._poll_rx();
     QCOMPARE(count_starting(c.messages(), QStringLiteral("未收到响应")), 1);
     QVERIFY(shows_answering(c));
   }
 
   void severalOverdueInOneDrainMakeOneLine() {
-    Console c;
+    ManualClock clock;
+    Console c(clock);
     QVERIFY(c.connect_board());
-    QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(QStringLiteral("未收到响应: cmd=0x00")), 5000);
+    QTRY_VERIFY(c.messages().contains(QStringLiteral("发送: AA 00 00 00")));
+    clock.set_ahead(RESPONSE_TIMEOUT);
+    c.gui._poll_rx();
+    QCOMPARE(c.messages().last(), QStringLiteral("未收到响应: cmd=0x00"));
     c.gui._gesture(quenvaro::CMD.at("paper"));
     c.gui._gesture(quenvaro::CMD.at("rock"));
     c.gui._gesture(quenvaro::CMD.at("scissors"));
-    // The window is busy while all three fall due, so one drain finds them.
-    std::this_thread::sleep_for(1s);
-    QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(QStringLiteral("未收到响应: cmd=0x03 等 3 条")),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(QStringLiteral("发送: AA 02 00 02")), 5000);
+    // All three fall due by the time of one drain.
+    clock.set_ahead(RESPONSE_TIMEOUT);
+    c.gui._poll_rx();
+    QCOMPARE(c.messages().last(), QStringLiteral("未收到响应: cmd=0x03 等 3 条"));
     QCOMPARE(count_starting(c.messages(), QStringLiteral("未收到响应")), 2);
     QVERIFY(shows_silent(c));
   }

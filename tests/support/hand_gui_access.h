@@ -5,5 +5,9 @@
 #include "console/hand_gui.h"
 
 struct HandGUITestAccess {
-  static quenvaro::EventQueue& rx_queue(HandGUI& gui) { return gui._worker.rx_queue; }
+  // The worker's event queue is thread-safe and meant to be filled from
+  // outside the GUI thread; the test stands in for the worker's thread.
+  static quenvaro::EventQueue& rx_queue(HandGUI& gui) {
+    return const_cast<quenvaro::SerialWorker&>(gui._connection.worker()).rx_queue;
+  }
 };

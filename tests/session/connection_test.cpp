@@ -1,0 +1,124 @@
+// The connection's rules against a pseudo-terminal playing the board, on a
+// time the test sets: which events are judged, the failure that ends a
+// connection, what a disconnect threw away, and the overdue line.
+#include "session/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include "support/hex.h"
+#include "support/manual_clock.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using quenvaro::CMD;
+using quenvaro::LinkEvent;
+using quenvaro::ResponseTracker;
+using quenvaro::session::Connection;
+using quenvaro::testing::hex;
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  // Takes events until one meets `wanted`, keeping all it took; false if
+  // none did within a generous deadline.
+  bool take_until(const std::function<bool(const Connection::Taken&)>& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (Connection::Taken& taken : connection.take(16).events) {
+        const bool met = wanted(taken);
+        taken_.push_back(std::move(taken));
+        if (met) return true;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  bool take_tx(std::uint8_t id) {
+    return take_until([id](const Connection::Taken& t) {
+      return t.event.kind == LinkEvent::Kind::TX && t.event.bytes.at(1) == id;
+    });
+  }
+  const Connection::Taken& last() const { return taken_.back(); }
+
+  quenvaro::testing::ManualClock clock;
+  quenvaro::testing::PtyPair board;
+  Connection connection{{}, clock};
+  std::vector<Connection::Taken> taken_;  // oldest first
+};
+
+TEST_F(ConnectionTest, AnUnansweredCommandIsOverdueOnceAtItsDeadline) {
+  connection.connect(board.slave_path());
+  connection.send(CMD.at("rock"));
+  ASSERT_TRUE(take_tx(CMD.at("rock")));
+  EXPECT_EQ(last().text, "发送: AA 01 00 01");
+  EXPECT_TRUE(last().current);
+  const auto written = last().event.time;
+  EXPECT_EQ(connection.next_deadline(), written + ResponseTracker::RESPONSE_TIMEOUT);
+
+  clock.set(written + ResponseTracker::RESPONSE_TIMEOUT - 1ms);
+  EXPECT_EQ(connection.overdue(), std::nullopt);
+  EXPECT_FALSE(connection.silent());
+  clock.set(written + ResponseTracker::RESPONSE_TIMEOUT);
+  EXPECT_EQ(connection.overdue(), "未收到响应: cmd=0x01");
+  EXPECT_EQ(connection.overdue(), std::nullopt);  // once
+  EXPECT_TRUE(connection.silent());
+  EXPECT_EQ(connection.next_deadline(), std::nullopt);
+
+  // Only an answer to a command still waiting turns it back.
+  connection.send(CMD.at("paper"));
+  ASSERT_TRUE(take_tx(CMD.at("paper")));
+  board.write(hex("BB 03 00 03"));
+  ASSERT_TRUE(take_until([](const auto& t) { return t.event.kind == LinkEvent::Kind::RX; }));
+  EXPECT_EQ(last().text, "响应: cmd=0x03 status=OK");
+  EXPECT_FALSE(connection.silent());
+  EXPECT_EQ(connection.next_deadline(), std::nullopt);
+}
+
+TEST_F(ConnectionTest, TheLinkLostEndsTheConnectionAndNothingAfterIsJudged) {
+  connection.connect(board.slave_path());
+  connection.send(CMD.at("rock"));
+  ASSERT_TRUE(take_tx(CMD.at("rock")));
+  board.close_master();
+  ASSERT_TRUE(take_until([](const auto& t) { return t.event.kind == LinkEvent::Kind::LOST; }));
+  EXPECT_TRUE(last().ends);
+  EXPECT_TRUE(last().text->starts_with("连接中断: ")) << *last().text;
+  EXPECT_FALSE(connection.connected());
+  // The rock's deadline passes with nobody there to answer: no verdict.
+  clock.set_ahead(ResponseTracker::RESPONSE_TIMEOUT);
+  EXPECT_EQ(connection.overdue(), std::nullopt);
+  EXPECT_FALSE(connection.silent());
+  EXPECT_EQ(connection.next_deadline(), std::nullopt);
+  EXPECT_EQ(connection.disconnect(), 0U);
+}
+
+TEST_F(ConnectionTest, AnEarlierConnectionsEventsAreShownButNeverJudged) {
+  connection.connect(board.slave_path());
+  for (int k = 0; k < 50; ++k) connection.send(CMD.at("rock"));
+  ASSERT_TRUE(board.read(4) == hex("AA 01 00 01"));
+  // The worker writes one per 10 ms: most are still queued.
+  EXPECT_GT(connection.disconnect(), 0U);
+
+  quenvaro::testing::PtyPair next;
+  connection.connect(next.slave_path());
+  connection.send(CMD.at("paper"));
+  ASSERT_TRUE(take_tx(CMD.at("paper")));
+  EXPECT_TRUE(last().current);
+  const auto first_port = [](const Connection::Taken& t) {
+    return t.event.kind == LinkEvent::Kind::TX && t.event.bytes.at(1) == CMD.at("rock");
+  };
+  const auto rocks = std::count_if(taken_.begin(), taken_.end(), first_port);
+  EXPECT_GT(rocks, 0);
+  EXPECT_TRUE(std::none_of(taken_.begin(), taken_.end(), [&](const Connection::Taken& t) {
+    return first_port(t) && (t.current || !t.text);
+  }));
+  // The rocks are waited for on no port: only the paper falls due.
+  clock.set(last().event.time + ResponseTracker::RESPONSE_TIMEOUT);
+  EXPECT_EQ(connection.overdue(), "未收到响应: cmd=0x03");
+}
+
+}  // namespace
