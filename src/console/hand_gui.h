@@ -32,6 +32,7 @@
 #include "link/port_watcher.h"
 #include "link/response_tracker.h"
 #include "link/serial_worker.h"
+#include "session/open_hand_port.h"
 
 class QLabel;
 class QLayout;
@@ -149,7 +150,7 @@ class HandGUI {
   // Initialised in declaration order, which is the order of construction:
   // window first, then the worker, then the panel state.
   QWidget* root;
-  quenvaro::SerialWorker _worker;
+  quenvaro::SerialWorker _worker{quenvaro::session::open_hand_port};
   quenvaro::console::JointAngles servo_vars = quenvaro::console::CENTRED_ANGLES;
   // The angles of the last `direct` frame written to a board, as the drain
   // saw it go out; what a discarding stop or disconnect returns the panel to.
