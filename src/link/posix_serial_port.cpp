@@ -75,13 +75,9 @@ bool is_symlink(const std::string& name) {
   return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-SerialError open_failure(const std::string& name, std::error_code code, PortFailure failure = {}) {
-  failure.operation = PortOperation::Open;
-  return {code, name, std::move(failure)};
-}
-
+// Failures of the open carry PortOperation::Open, the default.
 SerialError open_failure(const std::string& name, int err) {
-  return open_failure(name, std::error_code(err, std::generic_category()));
+  return {std::error_code(err, std::generic_category()), name};
 }
 
 // ENOTTY for a device that is no terminal line at all, as an open that went
@@ -90,7 +86,7 @@ SerialError refused(const std::string& name, ports::DeviceRefusal why) {
   const std::error_code code = why == ports::DeviceRefusal::NotSerial
                                    ? std::error_code(ENOTTY, std::generic_category())
                                    : make_error_code(LinkErrc::NotSerial);
-  return open_failure(name, code, {.refusal = why});
+  return {code, name, {.refusal = why}};
 }
 
 // Every check runs before the open where it can (an open of a real serial
@@ -103,8 +99,8 @@ int open_device(const std::string& name, const ports::SystemRoots& roots) {
   const bool behind_link = is_symlink(name);
   if (const auto why = terminals.refusal(st, behind_link)) throw refused(name, *why);
   if (auto holders = ports::device_holders(st.st_rdev, roots.proc); !holders.empty()) {
-    throw open_failure(name, std::error_code(EBUSY, std::generic_category()),
-                       {.holders = std::move(holders)});
+    throw SerialError(std::error_code(EBUSY, std::generic_category()), name,
+                      {.holders = std::move(holders)});
   }
   constexpr int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   const int fd = ::open(name.c_str(), flags);
@@ -113,7 +109,7 @@ int open_device(const std::string& name, const ports::SystemRoots& roots) {
   if (::fstat(fd, &opened) != 0 || opened.st_rdev != st.st_rdev || opened.st_ino != st.st_ino ||
       terminals.refusal(opened, behind_link)) {
     ::close(fd);  // untouched
-    throw open_failure(name, make_error_code(LinkErrc::DeviceChanged));
+    throw SerialError(LinkErrc::DeviceChanged, name);
   }
   return fd;
 }
