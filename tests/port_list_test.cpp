@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "session/port_description.h"
 #include "support/pty_pair.h"
 #include "support/system_tree.h"
 #include "support/temp_dir.h"
@@ -84,7 +85,7 @@ TEST(PortList, UsbFirstThenSerialThenLinksThenBoards) {
   EXPECT_EQ(kinds,
             (std::vector<PortKind>{PortKind::Usb, PortKind::Usb, PortKind::Usb, PortKind::Serial,
                                    PortKind::DevLink, PortKind::Published}));
-  EXPECT_EQ(port_description(ports[1]),
+  EXPECT_EQ(session::port_description(ports[1]),
             "制造商 FTDI，产品 FT232R USB UART，序列号 A50285BI，" +
                 dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
   EXPECT_EQ(ports[0].usb.by_id, "");  // the ACM port has no by-id link here

@@ -11,6 +11,7 @@
 
 #include "link/port_list.h"
 #include "link/posix_serial_port.h"
+#include "session/open_hand_port.h"
 #include "support/child_process.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
@@ -51,7 +52,7 @@ class PublishedBoard : public ::testing::Test {
   // The refusal the console logs after "连接失败: ", or what happened instead.
   static std::string connect(const std::string& port) {
     try {
-      PosixSerialPort opened(port, PortSettings{});
+      session::open_hand_port(port, PortSettings{});
       return "opened";
     } catch (const SerialError& e) {
       return e.what();
@@ -76,8 +77,8 @@ TEST_F(PublishedBoard, ABoardPlayedByItsPublisherIsListedAndOpens) {
   testing::PtyPair board;  // this process holds the master and its pid names the link
   const std::string port = publish(named_for(::getpid()), board.slave_path());
   EXPECT_TRUE(listed(port));
-  PosixSerialPort opened(port, PortSettings{});
-  opened.write(Bytes{0xAA, 0x00, 0x00, 0x00});
+  const std::unique_ptr<SerialPort> opened = session::open_hand_port(port, PortSettings{});
+  opened->write(Bytes{0xAA, 0x00, 0x00, 0x00});
   EXPECT_EQ(board.read(4), (Bytes{0xAA, 0x00, 0x00, 0x00}));
 }
 

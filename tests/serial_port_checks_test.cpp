@@ -13,6 +13,7 @@
 
 #include "link/port_list.h"
 #include "link/posix_serial_port.h"
+#include "session/port_texts.h"
 #include "support/pty_pair.h"
 #include "support/system_tree.h"
 #include "support/terminal.h"
@@ -32,7 +33,7 @@ std::string connect(const std::string& port, const ports::SystemRoots& roots) {
     PosixSerialPort opened(port, PortSettings{}, roots);
     return "opened";
   } catch (const SerialError& e) {
-    return e.what();
+    return session::failure_text(e);
   }
 }
 

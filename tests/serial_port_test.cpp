@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "link/account_names.h"
 #include "link/error_text.h"
+#include "session/account_names.h"
+#include "session/port_texts.h"
 #include "support/pty_pair.h"
 
 namespace quenvaro {
@@ -64,9 +65,11 @@ TEST(PosixSerialPort, VanishedDeviceFailsTheWriteNamingThePort) {
     FAIL() << "write to a hung-up port must fail";
   } catch (const SerialError& e) {
     EXPECT_EQ(e.port(), pty.slave_path());
-    EXPECT_EQ(std::string(e.what()),
-              pty.slave_path() + ": " + e.hint() + " (" + error_text(e.code().value()) + ")");
-    EXPECT_TRUE(contains(e.hint(), "可能已")) << e.what();
+    EXPECT_EQ(e.failure().operation, PortOperation::Write);
+    const std::string text = session::failure_text(e);
+    EXPECT_EQ(text.rfind(pty.slave_path() + ": ", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" (" + error_text(e.code().value()) + ")")) << text;
+    EXPECT_TRUE(contains(text, "可能已")) << text;
   }
 }
 
@@ -86,7 +89,7 @@ TEST_P(OpenFailures, CarryThePortTheReasonAndAHint) {
     FAIL() << c.path << " must not open";
   } catch (const SerialError& e) {
     EXPECT_EQ(e.port(), c.path);
-    EXPECT_EQ(std::string(e.what()), c.message);
+    EXPECT_EQ(session::failure_text(e), c.message);
   }
 }
 
@@ -108,7 +111,7 @@ TEST(PosixSerialPort, PortHeldByAnotherOpenIsBusyUntilReleased) {
       FAIL() << "a held port must be refused";
     } catch (const SerialError& e) {
       EXPECT_EQ(e.code(), std::errc::device_or_resource_busy);
-      EXPECT_EQ(std::string(e.what()),
+      EXPECT_EQ(session::failure_text(e),
                 pty.slave_path() + ": 已被其他程序占用 (Device or resource busy)");
     }
   }
@@ -136,12 +139,17 @@ class DeviceFile {
   std::string path_;
 };
 
+// What the operator reads for an open that the system refused with EACCES.
+std::string permission_text(const std::string& path) {
+  return session::failure_text(SerialError(std::error_code(EACCES, std::generic_category()), path));
+}
+
 TEST(PosixSerialPort, PermissionAdviceNamesASerialGroupToJoin) {
-  const std::optional<gid_t> dialout = group_id("dialout");
-  if (!dialout || in_group(*dialout)) GTEST_SKIP() << "no dialout group, or already in it";
+  const std::optional<gid_t> dialout = session::group_id("dialout");
+  if (!dialout || session::in_group(*dialout)) GTEST_SKIP() << "no dialout group, or already in it";
   const DeviceFile device(*dialout);
   ASSERT_FALSE(device.path().empty());
-  EXPECT_EQ(std::string(open_failure(device.path(), EACCES).what()),
+  EXPECT_EQ(permission_text(device.path()),
             device.path() +
                 ": 权限不足：请把当前用户加入 dialout 组 (sudo usermod -aG dialout "
                 "$USER)，然后重新登录 (Permission denied)");
@@ -149,15 +157,14 @@ TEST(PosixSerialPort, PermissionAdviceNamesASerialGroupToJoin) {
 
 // Joining tty would let the user write into every user's terminal.
 TEST(PosixSerialPort, PermissionAdviceNeverSuggestsTheTtyGroup) {
-  const std::optional<gid_t> tty = group_id("tty");
+  const std::optional<gid_t> tty = session::group_id("tty");
   if (!tty) GTEST_SKIP() << "no tty group on this system";
   const DeviceFile device(*tty);
   if (device.path().empty()) GTEST_SKIP() << "cannot give a file to group tty here";
-  const SerialError e = open_failure(device.path(), EACCES);
-  EXPECT_EQ(e.code(), std::errc::permission_denied);
-  EXPECT_FALSE(contains(e.what(), "usermod")) << e.what();
-  EXPECT_EQ(e.hint(),
-            "权限不足：本用户无权访问此设备（属主 " + user_name(::geteuid()) + "，属组 tty）");
+  const std::string text = permission_text(device.path());
+  EXPECT_FALSE(contains(text, "usermod")) << text;
+  EXPECT_EQ(text, device.path() + ": 权限不足：本用户无权访问此设备（属主 " +
+                      session::user_name(::geteuid()) + "，属组 tty） (Permission denied)");
 }
 
 // The message a user without access to the device gets. Root passes every
@@ -169,7 +176,7 @@ std::string open_failure_without_access(const std::string& path) {
     try {
       PosixSerialPort port(path, PortSettings{});
     } catch (const SerialError& e) {
-      return e.what();
+      return session::failure_text(e);
     }
     return {};
   }
@@ -183,7 +190,7 @@ std::string open_failure_without_access(const std::string& path) {
     try {
       PosixSerialPort port(path, PortSettings{});
     } catch (const SerialError& e) {
-      message = e.what();
+      message = session::failure_text(e);
     }
     const ssize_t written = ::write(pipe_fds[1], message.data(), message.size());
     ::_exit(written > 0 ? 0 : 1);
@@ -199,13 +206,13 @@ std::string open_failure_without_access(const std::string& path) {
 }
 
 TEST(PosixSerialPort, DeviceWithoutAccessSaysWhichGroupToJoin) {
-  const std::optional<gid_t> dialout = group_id("dialout");
+  const std::optional<gid_t> dialout = session::group_id("dialout");
   if (!dialout) GTEST_SKIP() << "no dialout group on this system";
   PtyPair pty;
   // As on a USB adapter: owned by root and group dialout, rw for the group only.
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(pty.slave_path().c_str(), static_cast<uid_t>(-1), *dialout), 0);
-  } else if (in_group(*dialout)) {
+  } else if (session::in_group(*dialout)) {
     GTEST_SKIP() << "already in the dialout group";
   }
   ::chmod(pty.slave_path().c_str(), 0660);
@@ -219,40 +226,6 @@ TEST(ErrorText, IsTheSystemsTextForTheErrno) {
   EXPECT_EQ(error_text(EBUSY), "Device or resource busy");
   EXPECT_EQ(error_text(EACCES), "Permission denied");
   EXPECT_FALSE(error_text(-12345).empty()) << "an unknown number still gets a text";
-}
-
-TEST(PortFailure, EachErrnoHasTheOperatorsTextThePortAndTheSystemsReason) {
-  struct Case {
-    int err;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
-      {ENOENT, "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such file or directory)"},
-      {ENODEV, "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such device)"},
-      {ENXIO, "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such device or address)"},
-      {EIO, "/dev/ttyUSB0: 读写出错，设备可能已断开 (Input/output error)"},
-      {EBUSY, "/dev/ttyUSB0: 已被其他程序占用 (Device or resource busy)"},
-      {ETIMEDOUT, "/dev/ttyUSB0: 设备无响应，写入超时 (Connection timed out)"},
-      {EACCES, "/dev/ttyUSB0: 权限不足：本用户无权访问此设备 (Permission denied)"},
-      {EPERM, "/dev/ttyUSB0: 权限不足：本用户无权访问此设备 (Operation not permitted)"},
-      {ENOTTY, "/dev/ttyUSB0: 不是串口设备 (Inappropriate ioctl for device)"},
-      {EISDIR, "/dev/ttyUSB0: 不是串口设备 (Is a directory)"},
-      {EINVAL, "/dev/ttyUSB0: 串口不支持所需的设置 (Invalid argument)"},
-      {EBADF, "/dev/ttyUSB0: 端口已关闭 (Bad file descriptor)"},
-      {EROFS, "/dev/ttyUSB0: 无法写入 (Read-only file system)"},  // not in the table
-  };
-  for (const Case& c : cases) {
-    const SerialError e = port_failure("/dev/ttyUSB0", c.err, "无法写入");
-    EXPECT_EQ(std::string(e.what()), c.message);
-    EXPECT_EQ(e.code().value(), c.err);
-    EXPECT_EQ(e.port(), "/dev/ttyUSB0");
-  }
-}
-
-TEST(PortFailure, TheLinksOwnRefusalCarriesNoSystemReason) {
-  const SerialError e(LinkErrc::NotABoard, "/run/p/hand-sim-7", "不是本用户的模拟控制板");
-  EXPECT_EQ(std::string(e.what()), "/run/p/hand-sim-7: 不是本用户的模拟控制板");
-  EXPECT_EQ(e.code(), LinkErrc::NotABoard);
 }
 
 }  // namespace

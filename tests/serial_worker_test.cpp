@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 #include <atomic>
+#include <stdexcept>
 
 #include "link/posix_serial_port.h"
 #include "support/pty_pair.h"
@@ -267,7 +272,10 @@ class UnwritablePort final : public SerialPort {
  public:
   std::size_t bytes_waiting() override { return 0; }
   Bytes read(std::size_t /*max*/) override { return {}; }
-  void write(ByteView /*bytes*/) override { throw port_failure(name_, ETIMEDOUT, "无法写入"); }
+  void write(ByteView /*bytes*/) override {
+    throw SerialError(std::error_code(ETIMEDOUT, std::generic_category()), name_,
+                      {.operation = PortOperation::Write});
+  }
   void close() override { open_ = false; }
   int poll_fd() const override { return -1; }
   bool is_open() const override { return open_; }
@@ -295,6 +303,59 @@ TEST(SerialWorkerWrite, EveryFailedWriteIsAnErrorAndTheLoopGoesOn) {
     EXPECT_EQ(event.kind, Kind::ERROR);
     EXPECT_NE(event.message.find("/dev/ttyWEDGED"), std::string::npos) << event.message;
   }
+}
+
+// A device that went away: its descriptor polls as hung up (a pipe whose
+// writer closed) and its read fails with ENXIO.
+class HungUpPort final : public SerialPort {
+ public:
+  HungUpPort() {
+    std::array<int, 2> fds{};
+    if (::pipe2(fds.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    ::close(fds[1]);
+    fd_ = fds[0];
+  }
+  ~HungUpPort() override { close(); }
+  HungUpPort(const HungUpPort&) = delete;
+  HungUpPort& operator=(const HungUpPort&) = delete;
+
+  std::size_t bytes_waiting() override { return 0; }
+  Bytes read(std::size_t /*max*/) override {
+    throw SerialError(std::error_code(ENXIO, std::generic_category()), name_,
+                      {.operation = PortOperation::Read});
+  }
+  void write(ByteView /*bytes*/) override {}
+  void close() override {
+    if (const int fd = fd_.exchange(-1); fd >= 0) ::close(fd);
+  }
+  int poll_fd() const override { return fd_.load(); }
+  bool is_open() const override { return fd_.load() >= 0; }
+  const std::string& name() const override { return name_; }
+
+ private:
+  std::atomic<int> fd_{-1};
+  std::string name_ = "/dev/ttyGONE";
+};
+
+// The reason of a hang-up is the one the system gives when the port is
+// read, posted once.
+TEST(SerialWorkerHangUp, IsLostOnceWithTheReasonTheReadGave) {
+  SerialWorker worker(
+      [](const std::string&, const PortSettings&) { return std::make_unique<HungUpPort>(); });
+  worker.connect("/dev/ttyGONE", 0ms);
+  std::vector<LinkEvent> events;
+  // Until the loss, then a while longer for anything that would follow it.
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto event = worker.rx_queue.try_pop()) {
+      if (events.empty()) deadline = std::chrono::steady_clock::now() + 300ms;
+      events.push_back(std::move(*event));
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, Kind::LOST);
+  EXPECT_EQ(events[0].message, "/dev/ttyGONE: read failed (No such device or address)");
 }
 
 TEST_F(SerialWorkerTest, DisconnectAndDestructionEndTheThread) {

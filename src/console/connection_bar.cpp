@@ -17,6 +17,7 @@
 #include "console/status_label.h"
 #include "console/widget_helpers.h"
 #include "session/event_text.h"
+#include "session/port_texts.h"
 
 using quenvaro::console::make_button;
 using quenvaro::console::make_label;
@@ -107,7 +108,7 @@ void HandGUI::_toggle_connect() {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     _send(quenvaro::CMD.at("nop"));
   } catch (const std::exception& error) {
-    _log(QStringLiteral("连接失败: ") + QString::fromUtf8(error.what()));
+    _log(QString::fromStdString(quenvaro::session::connect_failed_text(error)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "link/port_name.h"
+#include "session/port_description.h"
 
 namespace quenvaro::console {
 
@@ -48,7 +49,7 @@ void PortBox::set_ports(const std::vector<quenvaro::PortInfo>& ports, const std:
   int kept_index = ports.empty() ? -1 : 0;
   for (const quenvaro::PortInfo& port : ports) {
     const QString name = shown_port_name(port.path);
-    const QString description = QString::fromStdString(quenvaro::port_description(port));
+    const QString description = QString::fromStdString(quenvaro::session::port_description(port));
     addItem(name, QByteArray::fromStdString(port.path));
     setItemData(count() - 1, name + QLatin1Char('\n') + description, Qt::ToolTipRole);
     setItemData(count() - 1, description, Qt::AccessibleDescriptionRole);

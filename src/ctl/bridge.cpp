@@ -13,11 +13,12 @@
 #include <variant>
 
 #include "ctl/exit_codes.h"
-#include "link/open_port.h"
 #include "link/serial_error.h"
 #include "ports/ports_dir.h"
 #include "ports/pty_master.h"
 #include "ports/published_port.h"
+#include "session/open_hand_port.h"
+#include "session/port_texts.h"
 
 namespace quenvaro::ctl {
 
@@ -51,7 +52,10 @@ RelayEnd relay(SerialPort& port, ports::PtyMaster& pty, SignalWatch& signals) {
   Bytes to_pty;
   for (;;) {
     const int net = port.poll_fd();
-    if (net < 0) return std::string("端口已关闭");
+    if (net < 0) {
+      return session::failure_text(SerialError(std::error_code(EBADF, std::generic_category()),
+                                               port.name(), {.operation = PortOperation::Read}));
+    }
     std::array<pollfd, 3> fds{
         {{signals.fd(), POLLIN, 0},
          {pty.fd(), static_cast<short>(to_pty.empty() ? POLLIN : POLLIN | POLLOUT), 0},
@@ -92,10 +96,10 @@ int run_bridge(const BridgeOptions& o, SignalWatch& signals) {
   for (;;) {
     std::unique_ptr<SerialPort> port;
     try {
-      port = open_port(o.url, PortSettings{});
+      port = session::open_hand_port(o.url, PortSettings{});
     } catch (const SerialError& e) {
       if (o.once) {
-        say(stderr, std::string("hand_ctl: 连接失败: ") + e.what());
+        say(stderr, "hand_ctl: " + session::connect_failed_text(e));
         return code(Exit::CannotOpen);
       }
       if (!told_waiting) {

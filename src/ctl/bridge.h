@@ -1,9 +1,9 @@
 // hand_ctl bridge: a hand served on another machine (ser2net, rfc2217:// or
 // socket://) made a local board. The network port is opened with
-// open_port(); a pseudo-terminal is held and published as NAME-<pid>, as
-// the simulator publishes its own, so the console lists and opens it like
-// any board. Bytes are relayed both ways as they come, unparsed: the
-// console's link does the framing.
+// session::open_hand_port() (failures in the console's words); a pseudo-terminal is held and
+// published as NAME-<pid>, as the simulator publishes its own, so the console lists and opens it
+// like any board. Bytes are relayed both ways as they come, unparsed: the console's link does the
+// framing.
 //
 // When the connection drops, the pseudo-terminal is closed at once (the
 // console's side hangs up) and withdrawn; the network port is retried every

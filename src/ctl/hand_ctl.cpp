@@ -23,6 +23,8 @@
 #include "link/port_list.h"
 #include "link/serial_error.h"
 #include "ports/ports_dir.h"
+#include "session/open_hand_port.h"
+#include "session/port_texts.h"
 #include "session/session.h"
 
 using namespace quenvaro;
@@ -62,11 +64,11 @@ int run_on_port(const CtlOptions& o, Output& out) {
   }
   // Before the worker's thread starts, so that it inherits the blocked mask.
   SignalWatch signals;
-  session::Session session;
+  session::Session session(session::open_hand_port);
   try {
     session.open(port);
   } catch (const SerialError& e) {
-    out.error(std::string("连接失败: ") + e.what());
+    out.error(session::connect_failed_text(e));
     return code(Exit::CannotOpen);
   }
   out.message("已连接 " + port);

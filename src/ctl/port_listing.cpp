@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "link/port_name.h"
+#include "session/port_description.h"
 
 namespace quenvaro::ctl {
 
@@ -58,7 +59,7 @@ std::string json_object(const PortInfo& port) {
   std::string object = "{\"port\":";
   object += json_string(printable_port_name(port.path));
   add_field(object, "kind", kind_name(port.kind));
-  add_field(object, "description", port_description(port));
+  add_field(object, "description", session::port_description(port));
   add_field(object, "manufacturer", port.usb.manufacturer);
   add_field(object, "product", port.usb.product);
   add_field(object, "serial", port.usb.serial);
@@ -85,7 +86,7 @@ std::string text_listing(const std::vector<PortInfo>& ports) {
   for (const PortInfo& port : ports) {
     text += printable_port_name(port.path);
     text += '\t';
-    text += port_description(port);
+    text += session::port_description(port);
     const std::string target = link_target(port);
     if (!target.empty()) {
       text += " → ";

@@ -165,7 +165,7 @@ void Runner::take_events() {
   while (const auto taken = session_.take_event()) {
     out_.event(taken->event);
     if (session_.failure()) {
-      out_.error("连接中断: " + *session_.failure());
+      out_.error(session::lost_text(*session_.failure()));
       throw RunEnds{code(Exit::LinkLost)};
     }
     // A refusal ends a run that waits for answers at once, whatever comes next.

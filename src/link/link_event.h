@@ -22,7 +22,9 @@ struct LinkEvent {
 
   Kind kind{};
   Bytes bytes{};
-  std::string message{};  // ERROR and LOST: the operator's text
+  // ERROR and LOST: the failure as the port's SerialError tells it (its
+  // what(); in the operator's words for a port session::open_hand_port opened).
+  std::string message{};
   std::size_t count = 0;  // DISCARDED
   // Which connect() of the worker produced the event (1 for the first), so
   // that a failure of an earlier connection is not taken for the current one.

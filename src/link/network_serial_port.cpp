@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 
-#include "link/error_text.h"
 #include "link/tcp_connect.h"
 
 namespace quenvaro {
@@ -66,27 +65,24 @@ void NetworkSerialPort::negotiate() {
   send_all(options_.requests());
   bool settings_sent = false;
   for (;;) {
-    if (options_.com_port_refused()) fail("", EPROTO);
-    if (line_.refused()) {
-      throw SerialError(std::error_code(EINVAL, std::generic_category()), name_,
-                        std::string(line_settings_refused_text()));
-    }
+    if (options_.com_port_refused()) fail(PortOperation::Negotiate, EPROTO);
+    if (line_.refused()) fail(PortOperation::LineSettings, EINVAL);
     // Line settings only once the server has agreed to take them.
     if (options_.com_port_agreed() && !settings_sent) {
       send_all(line_.requests());
       settings_sent = true;
     }
     if (settings_sent && line_.acknowledged()) return;
-    const int ready = poll_for(checked_fd(), POLLIN, left_until(deadline));
-    if (ready < 0) fail("无法读取", errno);
+    const int ready = poll_for(checked_fd(PortOperation::Negotiate), POLLIN, left_until(deadline));
+    if (ready < 0) fail(PortOperation::Read, errno);
     if (ready == 0) break;
     receive(CHUNK);
-    if (eof_) fail("无法读取", ECONNRESET);
+    if (eof_) fail(PortOperation::Negotiate, ECONNRESET);
   }
   // A setting a server applies without a word (some do not answer for a
   // pseudo-terminal) is no reason to fail; a server that never agreed to
   // COM-PORT-OPTION is.
-  if (!settings_sent) fail("", EPROTO);
+  if (!settings_sent) fail(PortOperation::Negotiate, EPROTO);
 }
 
 void NetworkSerialPort::close() {
@@ -94,22 +90,23 @@ void NetworkSerialPort::close() {
   if (fd >= 0) ::close(fd);
 }
 
-int NetworkSerialPort::checked_fd() const {
+int NetworkSerialPort::checked_fd(PortOperation operation) const {
   const int fd = fd_.load();
-  if (fd < 0) throw port_failure(name_, EBADF, "端口已关闭");
+  if (fd < 0) fail(operation, EBADF);
   return fd;
 }
 
-void NetworkSerialPort::fail(const char* fallback, int err) const {
-  throw port_failure(name_, err, fallback);
+void NetworkSerialPort::fail(PortOperation operation, int err) const {
+  throw SerialError(std::error_code(err, std::generic_category()), name_, {.operation = operation});
 }
 
 bool NetworkSerialPort::receive(std::size_t max) {
   std::array<std::uint8_t, CHUNK> buffer;  // filled by recv
-  const ssize_t n = ::recv(checked_fd(), buffer.data(), std::min(max, buffer.size()), MSG_DONTWAIT);
+  const ssize_t n = ::recv(checked_fd(PortOperation::Read), buffer.data(),
+                           std::min(max, buffer.size()), MSG_DONTWAIT);
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
-    fail("无法读取", errno);
+    fail(PortOperation::Read, errno);
   }
   if (n == 0) {
     eof_ = true;
@@ -138,22 +135,22 @@ std::size_t NetworkSerialPort::bytes_waiting() {
   while (!eof_ && pending_.size() < MAX_PENDING && receive(CHUNK)) {
   }
   // The peer closed: a hang-up, once what it sent before has been read.
-  if (pending_.empty() && eof_) fail("无法读取", ECONNRESET);
+  if (pending_.empty() && eof_) fail(PortOperation::Read, ECONNRESET);
   return pending_.size();
 }
 
 Bytes NetworkSerialPort::read(std::size_t max) {
-  const int fd = checked_fd();
+  const int fd = checked_fd(PortOperation::Read);
   if (max == 0) return {};
   const auto deadline = steady_clock::now() + settings_.read_timeout;
   while (pending_.empty() && !eof_) {
     const int ready = poll_for(fd, POLLIN, left_until(deadline));
-    if (ready < 0) fail("无法读取", errno);
+    if (ready < 0) fail(PortOperation::Read, errno);
     if (ready == 0) break;
     // No more raw bytes than asked for: what they decode to all goes out now.
     receive(max);
   }
-  if (pending_.empty() && eof_) fail("无法读取", ECONNRESET);
+  if (pending_.empty() && eof_) fail(PortOperation::Read, ECONNRESET);
   const auto count = static_cast<std::ptrdiff_t>(std::min(max, pending_.size()));
   Bytes out(pending_.begin(), pending_.begin() + count);
   pending_.erase(pending_.begin(), pending_.begin() + count);
@@ -169,7 +166,7 @@ void NetworkSerialPort::write(ByteView bytes) {
 }
 
 void NetworkSerialPort::send_all(ByteView bytes) {
-  const int fd = checked_fd();
+  const int fd = checked_fd(PortOperation::Write);
   const auto deadline = steady_clock::now() + settings_.write_timeout;
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -180,9 +177,10 @@ void NetworkSerialPort::send_all(ByteView bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) fail("无法写入", errno);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) fail(PortOperation::Write, errno);
     const milliseconds left = left_until(deadline);
-    if (left.count() <= 0 || poll_for(fd, POLLOUT, left) <= 0) fail("无法写入", ETIMEDOUT);
+    if (left.count() <= 0 || poll_for(fd, POLLOUT, left) <= 0)
+      fail(PortOperation::Write, ETIMEDOUT);
   }
 }
 

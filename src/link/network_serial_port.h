@@ -26,9 +26,9 @@ class NetworkSerialPort final : public SerialPort {
   // Connects (at most 3 s, see connect_tcp); for RFC 2217 then negotiates
   // the options and sets the line, waiting at most 1 s in all for the
   // server's answers. Throws SerialError naming the port: the connect's
-  // failure, a server that is not RFC 2217 (EPROTO) or refuses the line
-  // settings (EINVAL). Settings the server does not acknowledge in time
-  // are taken as applied.
+  // failure, a server that is not RFC 2217 (EPROTO, PortOperation::Negotiate)
+  // or refuses the line settings (EINVAL, PortOperation::LineSettings). Settings the server does
+  // not acknowledge in time are taken as applied.
   NetworkSerialPort(std::string name, const NetworkAddress& address, const PortSettings& settings);
   ~NetworkSerialPort() override;
   NetworkSerialPort(const NetworkSerialPort&) = delete;
@@ -50,8 +50,8 @@ class NetworkSerialPort final : public SerialPort {
   void take(ByteView raw);
   // All of `bytes`, within the write timeout.
   void send_all(ByteView bytes);
-  int checked_fd() const;
-  [[noreturn]] void fail(const char* fallback, int err) const;
+  int checked_fd(PortOperation operation) const;
+  [[noreturn]] void fail(PortOperation operation, int err) const;
 
   std::string name_;
   PortSettings settings_;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "link/error_text.h"
 #include "link/network_address.h"
 #include "link/network_serial_port.h"
 #include "link/posix_serial_port.h"
@@ -14,7 +13,7 @@ std::unique_ptr<SerialPort> open_port(const std::string& name, const PortSetting
   const std::optional<NetworkAddress> address = parse_network_address(name);
   if (!address) {
     throw SerialError(std::error_code(EINVAL, std::generic_category()), name,
-                      std::string(bad_network_address_text()));
+                      {.operation = PortOperation::Address});
   }
   return std::make_unique<NetworkSerialPort>(name, *address, settings);
 }

@@ -11,7 +11,9 @@ namespace quenvaro {
 // The default PortOpener: rfc2217://HOST:PORT and socket://HOST:PORT open a
 // NetworkSerialPort, every other name the POSIX port. Blocks for the open
 // (a network port: at most about 4 s). Throws SerialError naming the port;
-// a network name that cannot be read is refused with EINVAL.
+// a network name that cannot be read is refused with EINVAL
+// (PortOperation::Address). Knows nothing of published boards and words
+// nothing: the programs open through session::open_hand_port, which does both.
 std::unique_ptr<SerialPort> open_port(const std::string& name, const PortSettings& settings);
 
 }  // namespace quenvaro

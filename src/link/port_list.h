@@ -37,13 +37,6 @@ struct PortInfo {
   UsbDetails usb;  // for PortKind::Usb
 };
 
-// What the operator reads about a port beside its name: for a USB adapter
-// "制造商 FTDI，产品 FT232R USB UART，序列号 A50285BI，/dev/serial/by-id/usb-…"
-// (the fields it has, names shown with printable_port_name); for the other
-// kinds what they are ("串口设备", "/dev 中的链接", "模拟控制板"). Plain text,
-// shared by every program that lists ports.
-std::string port_description(const PortInfo& port);
-
 // Where the lister looks; tests point these at trees of their own.
 struct PortRoots {
   ports::SystemRoots system;

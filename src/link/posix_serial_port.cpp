@@ -11,9 +11,6 @@
 #include <cerrno>
 #include <optional>
 
-#include "link/open_refusal.h"
-#include "link/permission_hint.h"
-#include "ports/board_check.h"
 #include "ports/device_holders.h"
 
 namespace quenvaro {
@@ -78,68 +75,46 @@ bool is_symlink(const std::string& name) {
   return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// What a name opens: the device itself, or for a published port the board's
-// pty the link led to (never the link again, which may have been swapped
-// since).
-struct Target {
-  std::string device;
-  std::optional<ports::BoardTerminal> board;
-};
-
-Target resolve(const std::string& name) {
-  if (!ports::is_published(name)) return {name, std::nullopt};
-  const ports::BoardCheck check = ports::check_board(name);
-  if (!check.board) throw board_refusal(name, check.problem);
-  return {check.board->device.string(), check.board};
+// Failures of the open carry PortOperation::Open, the default.
+SerialError open_failure(const std::string& name, int err) {
+  return {std::error_code(err, std::generic_category()), name};
 }
 
-// Whether the open descriptor is still what was checked before the open.
-void check_opened(int fd, const std::string& name, const Target& target, const struct stat& checked,
-                  const ports::TerminalsInUse& terminals, bool behind_link) {
-  if (target.board) {
-    if (ports::is_board_terminal(fd, *target.board)) return;
-    const ports::BoardCheck now = ports::check_board(name);
-    throw board_refusal(name, now.board ? ports::BoardProblem::NotABoard : now.problem);
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_rdev != checked.st_rdev || st.st_ino != checked.st_ino ||
-      terminals.refusal(st, behind_link)) {
-    throw device_changed(name);
-  }
+// ENOTTY for a device that is no terminal line at all, as an open that went
+// ahead would have found out; the link's own code for a terminal in use.
+SerialError refused(const std::string& name, ports::DeviceRefusal why) {
+  const std::error_code code = why == ports::DeviceRefusal::NotSerial
+                                   ? std::error_code(ENOTTY, std::generic_category())
+                                   : make_error_code(LinkErrc::NotSerial);
+  return {code, name, {.refusal = why}};
 }
 
 // Every check runs before the open where it can (an open of a real serial
-// line already raises its modem lines) and again on the descriptor.
+// line already raises its modem lines) and again on the descriptor, where a
+// link swapped in between is closed untouched.
 int open_device(const std::string& name, const ports::SystemRoots& roots) {
-  const Target target = resolve(name);
   struct stat st {};
-  if (::stat(target.device.c_str(), &st) != 0) throw open_failure(name, errno);
+  if (::stat(name.c_str(), &st) != 0) throw open_failure(name, errno);
   const ports::TerminalsInUse terminals(roots);
-  const bool behind_link = !target.board && is_symlink(name);
-  if (const auto why = terminals.refusal(st, behind_link)) throw device_refusal(name, *why);
-  if (const auto holders = ports::device_holders(st.st_rdev, roots.proc); !holders.empty()) {
-    throw held_by_others(name, holders);
+  const bool behind_link = is_symlink(name);
+  if (const auto why = terminals.refusal(st, behind_link)) throw refused(name, *why);
+  if (auto holders = ports::device_holders(st.st_rdev, roots.proc); !holders.empty()) {
+    throw SerialError(std::error_code(EBUSY, std::generic_category()), name,
+                      {.holders = std::move(holders)});
   }
   constexpr int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  const int fd = ::open(target.device.c_str(), flags);
+  const int fd = ::open(name.c_str(), flags);
   if (fd < 0) throw open_failure(name, errno);
-  try {
-    check_opened(fd, name, target, st, terminals, behind_link);
-  } catch (...) {
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || opened.st_rdev != st.st_rdev || opened.st_ino != st.st_ino ||
+      terminals.refusal(opened, behind_link)) {
     ::close(fd);  // untouched
-    throw;
+    throw SerialError(LinkErrc::DeviceChanged, name);
   }
   return fd;
 }
 
 }  // namespace
-
-SerialError open_failure(const std::string& name, int err) {
-  if (err == EACCES || err == EPERM) {
-    return {std::error_code(err, std::generic_category()), name, permission_hint(name)};
-  }
-  return port_failure(name, err, "无法打开");
-}
 
 PosixSerialPort::PosixSerialPort(std::string name, const PortSettings& settings,
                                  const ports::SystemRoots& roots)
@@ -164,42 +139,43 @@ void PosixSerialPort::close() {
   ::close(fd);            // the flock goes with the descriptor
 }
 
-int PosixSerialPort::checked_fd() const {
+int PosixSerialPort::checked_fd(PortOperation operation) const {
   const int fd = fd_.load();
-  if (fd < 0) throw port_failure(name_, EBADF, "端口已关闭");
+  if (fd < 0) fail(operation, EBADF);
   return fd;
 }
 
-void PosixSerialPort::fail(const char* fallback, int err) const {
-  throw port_failure(name_, err, fallback);
+void PosixSerialPort::fail(PortOperation operation, int err) const {
+  throw SerialError(std::error_code(err, std::generic_category()), name_, {.operation = operation});
 }
 
 std::size_t PosixSerialPort::bytes_waiting() {
   int waiting = 0;
-  if (::ioctl(checked_fd(), FIONREAD, &waiting) != 0) fail("无法读取", errno);
+  if (::ioctl(checked_fd(PortOperation::Read), FIONREAD, &waiting) != 0)
+    fail(PortOperation::Read, errno);
   return waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
 Bytes PosixSerialPort::read(std::size_t max) {
-  const int fd = checked_fd();
+  const int fd = checked_fd(PortOperation::Read);
   Bytes out;
   if (max == 0) return out;
   const int ready = poll_for(fd, POLLIN, settings_.read_timeout);
-  if (ready < 0) fail("无法读取", errno);
+  if (ready < 0) fail(PortOperation::Read, errno);
   if (ready == 0) return out;
   out.resize(max);
   const ssize_t n = ::read(fd, out.data(), max);
   if (n < 0) {
     if (errno == EAGAIN || errno == EINTR) return {};
-    fail("无法读取", errno);
+    fail(PortOperation::Read, errno);
   }
-  if (n == 0) fail("无法读取", EIO);  // end of file: the other side went away
+  if (n == 0) fail(PortOperation::Read, EIO);  // end of file: the other side went away
   out.resize(static_cast<std::size_t>(n));
   return out;
 }
 
 void PosixSerialPort::write(ByteView bytes) {
-  const int fd = checked_fd();
+  const int fd = checked_fd(PortOperation::Write);
   const auto deadline = steady_clock::now() + settings_.write_timeout;
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -209,10 +185,10 @@ void PosixSerialPort::write(ByteView bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) fail("无法写入", errno);
+    if (n < 0 && errno != EAGAIN) fail(PortOperation::Write, errno);
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
     if (left.count() <= 0 || poll_for(fd, POLLOUT, left) <= 0) {
-      fail("无法写入", ETIMEDOUT);
+      fail(PortOperation::Write, ETIMEDOUT);
     }
   }
 }

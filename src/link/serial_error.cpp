@@ -1,5 +1,7 @@
 #include "link/serial_error.h"
 
+#include <array>
+
 #include "link/error_text.h"
 #include "link/port_name.h"
 
@@ -20,6 +22,8 @@ class LinkCategory final : public std::error_category {
         return "a terminal in use, not a serial line";
       case LinkErrc::DeviceChanged:
         return "the device changed between the check and the open";
+      case LinkErrc::HungUp:
+        return "the port hung up";
     }
     return "unknown link error";
   }
@@ -29,12 +33,25 @@ bool is_errno(const std::error_code& code) {
   return code.category() == std::generic_category() || code.category() == std::system_category();
 }
 
-// The system's reason, in brackets: an errno's text, or another library's
-// (the resolver's); the link's own refusals have none.
-std::string reason_of(const std::error_code& code) {
-  if (is_errno(code)) return " (" + error_text(code.value()) + ")";
-  if (code.category() == link_category()) return "";
-  return " (" + code.message() + ")";
+// The code's text; for an errno through error_text, which, unlike
+// strerror, any thread may call.
+std::string message_of(const std::error_code& code) {
+  return is_errno(code) ? error_text(code.value()) : code.message();
+}
+
+constexpr std::array<const char*, 7> OPERATION_NAMES = {
+    "open", "read", "write", "port name", "connect", "RFC 2217 negotiation", "line settings"};
+
+std::string plain_text(const std::error_code& code, const std::string& port,
+                       const PortFailure& failure) {
+  std::string text = printable_port_name(port) + ": " +
+                     OPERATION_NAMES.at(static_cast<std::size_t>(failure.operation)) + " failed (" +
+                     message_of(code) + ")";
+  for (const ports::DeviceHolder& holder : failure.holders) {
+    text +=
+        "; held by " + printable_port_name(holder.program) + ", pid " + std::to_string(holder.pid);
+  }
+  return text;
 }
 
 }  // namespace
@@ -48,16 +65,21 @@ std::error_code make_error_code(LinkErrc e) noexcept {
   return {static_cast<int>(e), link_category()};
 }
 
-SerialError::SerialError(std::error_code code, std::string port, std::string hint)
+std::string system_reason(const std::error_code& code) {
+  if (code.category() == link_category()) return "";
+  return " (" + message_of(code) + ")";
+}
+
+SerialError::SerialError(std::error_code code, std::string port, PortFailure failure)
     : std::system_error(code),
       port_(std::move(port)),
-      hint_(std::move(hint)),
-      text_(printable_port_name(port_) + ": " + hint_ + reason_of(code)) {}
+      failure_(std::move(failure)),
+      text_(plain_text(code, port_, failure_)) {}
 
-SerialError port_failure(const std::string& port, int err, std::string_view fallback) {
-  const std::string_view text = port_error_text(err);
-  return {std::error_code(err, std::generic_category()), port,
-          std::string(text.empty() ? fallback : text)};
-}
+SerialError::SerialError(const SerialError& fact, std::string text)
+    : std::system_error(fact.code()),
+      port_(fact.port_),
+      failure_(fact.failure_),
+      text_(std::move(text)) {}
 
 }  // namespace quenvaro

@@ -1,10 +1,16 @@
-// The one failure of the port layer: the code (an errno, or one of the
-// link's own refusals), the port, and the operator's text for it.
+// The one failure of the port layer, as facts: the code (an errno, or one of
+// the link's own refusals), the port, and what a text for the operator
+// needs (which operation failed, who holds a busy device, ...). The link
+// words nothing for the operator; the session layer does (session/port_texts).
 #pragma once
 
+#include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "ports/device_holders.h"
+#include "ports/tty_device.h"
 
 namespace quenvaro {
 
@@ -14,33 +20,52 @@ enum class LinkErrc {
   BoardGone,      // a published board whose simulator ended, hung up or was replaced
   NotSerial,      // a terminal that is no serial line to a board (a session's, the console)
   DeviceChanged,  // the device behind the name changed between the check and the open
+  HungUp,         // the port signalled a hang-up and a read gave no other reason
 };
 const std::error_category& link_category() noexcept;
 std::error_code make_error_code(LinkErrc e) noexcept;
 
+// What was being done when the port failed.
+enum class PortOperation {
+  Open,          // opening or checking a device, connecting to a server
+  Read,          // reading, or finding a closed connection
+  Write,         // writing
+  Address,       // reading a network port's name (rfc2217://HOST:PORT)
+  Connect,       // the TCP connect to host_port
+  Negotiate,     // the RFC 2217 option negotiation
+  LineSettings,  // the RFC 2217 server applied other line settings than asked
+};
+
+struct PortFailure {
+  PortOperation operation = PortOperation::Open;
+  std::optional<ports::DeviceRefusal> refusal{};  // LinkErrc::NotSerial, ENOTTY: why
+  std::vector<ports::DeviceHolder> holders{};     // EBUSY: who has the device open
+  std::string host_port{};                        // Connect: "127.0.0.1:4001" as named
+};
+
 class SerialError : public std::system_error {
  public:
-  // what() is "<port>: <hint>", followed by the system's reason in brackets
-  // when the code is an errno or another library's: "/dev/ttyUSB0:
-  // 设备不存在，可能已拔出 (No such file or directory)". The port is kept as
-  // given (its bytes open it); the text shows it through printable_port_name,
-  // one line whatever it holds.
-  SerialError(std::error_code code, std::string port, std::string hint);
+  // what() is plain, for logs and programmers: "<port>: <operation> failed
+  // (<the system's reason>)", the port shown through printable_port_name.
+  // The port is kept as given (its bytes open it).
+  SerialError(std::error_code code, std::string port, PortFailure failure = {});
+  // The same failure, told as `text` (the session layer's words for it).
+  SerialError(const SerialError& fact, std::string text);
 
   const std::string& port() const noexcept { return port_; }
-  const std::string& hint() const noexcept { return hint_; }
+  const PortFailure& failure() const noexcept { return failure_; }
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:
   std::string port_;
-  std::string hint_;
+  PortFailure failure_;
   std::string text_;
 };
 
-// The failure of an operation on `port` that the system refused with `err`,
-// worded from the errno table (see port_error_text), or `fallback` (what was
-// being done: "无法读取", ...) for a value the table does not know.
-SerialError port_failure(const std::string& port, int err, std::string_view fallback);
+// The system's reason for `code` in brackets, " (No such file or
+// directory)": an errno's text or another library's (the resolver's); empty
+// for the link's own refusals, whose code says it all.
+std::string system_reason(const std::error_code& code);
 
 }  // namespace quenvaro
 

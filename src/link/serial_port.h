@@ -36,12 +36,12 @@ class SerialPort {
   virtual Bytes read(std::size_t max) = 0;
   // All of the bytes, or SerialError. Partial writes are continued.
   virtual void write(ByteView bytes) = 0;
-  // Idempotent; calls after close() throw SerialError (EBADF, "端口已关闭").
+  // Idempotent; calls after close() throw SerialError (EBADF).
   virtual void close() = 0;
   // A descriptor that poll() shows readable while bytes are waiting and with
-  // POLLHUP/POLLERR once the device hung up or failed, so the worker can
-  // sleep on it; -1 when closed, or for a port that has none. Safe to call
-  // from any thread at any time.
+  // POLLHUP/POLLERR once the device hung up or failed (a read then fails
+  // with the system's reason), so the worker can sleep on it; -1 when closed, or for a port that
+  // has none. Safe to call from any thread at any time.
   virtual int poll_fd() const = 0;
   // Safe to call from any thread at any time.
   virtual bool is_open() const = 0;

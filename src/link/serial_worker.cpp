@@ -1,10 +1,8 @@
 #include "link/serial_worker.h"
 
-#include <cerrno>
 #include <numeric>
 #include <optional>
 
-#include "link/posix_serial_port.h"
 #include "link/response_reader.h"
 
 namespace quenvaro {
@@ -39,7 +37,7 @@ SerialWorker::~SerialWorker() {
   }
 }
 
-void SerialWorker::connect(const std::string& port_name) {
+void SerialWorker::connect(const std::string& port_name, std::chrono::milliseconds settle) {
   if (ser) disconnect();
   // A thread that outlived its join in disconnect() must be gone before its
   // successor starts; its steps are bounded, so this wait is too.
@@ -47,7 +45,7 @@ void SerialWorker::connect(const std::string& port_name) {
 
   std::shared_ptr<SerialPort> port = opener_(port_name, PortSettings{});
   ser = port;
-  std::this_thread::sleep_for(300ms);  // let the board settle after the open
+  std::this_thread::sleep_for(settle);
   running = true;
   ++connection_;
   {
@@ -112,15 +110,7 @@ void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connecti
     const PortReadiness port_state = wake_.wait(port->poll_fd(), until);
     if (!running) break;
     if (port_state.readable || port_state.failed) {
-      if (!read_step(*port, connection)) break;
-    }
-    if (port_state.failed) {
-      // Hung up with nothing left to read: what a read now says is the reason.
-      post(LinkEvent{.kind = LinkEvent::Kind::LOST,
-                     .message = port_failure(port->name(), EIO, "连接中断").what(),
-                     .connection = connection,
-                     .time = steady_clock::now()});
-      break;
+      if (!read_step(*port, connection, port_state.failed)) break;
     }
   }
   {
@@ -166,7 +156,7 @@ bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
   return true;  // a failed write paces the loop like a written one
 }
 
-bool SerialWorker::read_step(SerialPort& port, std::uint64_t connection) {
+bool SerialWorker::read_step(SerialPort& port, std::uint64_t connection, bool hung_up) {
   try {
     const std::lock_guard port_guard(lock);
     std::vector<Bytes> frames = read_responses(port);
@@ -176,6 +166,12 @@ bool SerialWorker::read_step(SerialPort& port, std::uint64_t connection) {
                      .bytes = std::move(frame),
                      .connection = connection,
                      .time = read_at});
+    }
+    // Hung up with everything read: the read the system now fails (EIO on
+    // a pseudo-terminal, a reset on a socket) gives the reason. A port that
+    // fails no read after a hang-up still ends the loop, as hung up.
+    if (hung_up && port.read(1).empty()) {
+      throw SerialError(LinkErrc::HungUp, port.name(), {.operation = PortOperation::Read});
     }
     return true;
   } catch (const std::exception& e) {

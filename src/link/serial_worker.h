@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,8 @@ class SerialWorker {
   Wakeup wake_;
 
  public:
+  static constexpr std::chrono::milliseconds DEFAULT_SETTLE{300};
+
   // Opens ports with `opener`; by default open_port (network names and
   // serial devices).
   explicit SerialWorker(PortOpener opener = {});
@@ -45,10 +48,13 @@ class SerialWorker {
   SerialWorker(const SerialWorker&) = delete;
   SerialWorker& operator=(const SerialWorker&) = delete;
 
-  // Opens the port at 115200 baud (100 ms read timeout), waits 300 ms, then
-  // starts a fresh worker thread. Throws SerialError from the open; then no
-  // thread is started and no port is held. Blocks about 300 ms.
-  void connect(const std::string& port_name);
+  // Opens the port at 115200 baud (100 ms read timeout), waits `settle`
+  // (the console's 300 ms lets a board that resets on open boot; a caller
+  // that proves the board answers passes 0), then starts a fresh worker
+  // thread. Throws SerialError from the open; then no thread is started and
+  // no port is held. Blocks for the open and `settle`.
+  void connect(const std::string& port_name,
+               std::chrono::milliseconds settle = DEFAULT_SETTLE);
   // Stops the thread (joined for at most 1 s), closes and forgets the port,
   // and empties the command queue, so that nothing old is written into a
   // later connection. Returns how many unsent commands it discarded. Safe to
@@ -85,8 +91,10 @@ class SerialWorker {
   void _run(std::shared_ptr<SerialPort> port, std::uint64_t connection);
   // Writes the next queued command, if any; returns whether it took one.
   bool write_step(SerialPort& port, std::uint64_t connection);
-  // Posts every response waiting; false when the port has failed (LOST posted).
-  bool read_step(SerialPort& port, std::uint64_t connection);
+  // Posts every response waiting; false when the port has failed (LOST
+  // posted, the one place a connection is lost). `hung_up`: poll saw the
+  // port hang up or fail.
+  bool read_step(SerialPort& port, std::uint64_t connection, bool hung_up);
   void post(LinkEvent event);
   // Joins the thread if it ends within `timeout`; returns whether it did.
   bool join_for(std::chrono::milliseconds timeout);

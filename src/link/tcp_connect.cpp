@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <memory>
 
-#include "link/error_text.h"
 #include "link/serial_error.h"
 
 namespace quenvaro {
@@ -80,7 +79,7 @@ int connect_before(int fd, const addrinfo& ai, steady_clock::time_point deadline
 int connect_tcp(const NetworkAddress& address, const std::string& port_name,
                 std::chrono::milliseconds timeout) {
   const auto deadline = steady_clock::now() + timeout;
-  const std::string text = connect_failure_text(address.host_port);
+  const PortFailure failure{.operation = PortOperation::Connect, .host_port = address.host_port};
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -90,7 +89,7 @@ int connect_tcp(const NetworkAddress& address, const std::string& port_name,
       rc != 0) {
     const std::error_code code = rc == EAI_SYSTEM ? std::error_code(errno, std::generic_category())
                                                   : std::error_code(rc, resolver_category());
-    throw SerialError(code, port_name, text);
+    throw SerialError(code, port_name, failure);
   }
   const AddrinfoList list(found);
   int err = ETIMEDOUT;
@@ -107,7 +106,7 @@ int connect_tcp(const NetworkAddress& address, const std::string& port_name,
     ::close(fd);
     if (err == ETIMEDOUT) break;  // the time is spent: no other address gets any
   }
-  throw SerialError(std::error_code(err, std::generic_category()), port_name, text);
+  throw SerialError(std::error_code(err, std::generic_category()), port_name, failure);
 }
 
 }  // namespace quenvaro

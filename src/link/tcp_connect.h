@@ -17,8 +17,9 @@ inline constexpr std::chrono::milliseconds CONNECT_TIMEOUT{3000};
 // non-blocking, close-on-exec, TCP_NODELAY, keepalive after 3 s idle, probed
 // each second, given up after 3 probes or 6 s of unacknowledged data.
 // Blocks the calling thread for at most `timeout` (plus the resolver's own
-// time for a name). Throws SerialError naming `port_name`, worded
-// "无法连接 HOST:PORT (<the system's reason>)".
+// time for a name). Throws SerialError naming `port_name`, with
+// PortOperation::Connect and the address's host_port; the code is the
+// errno or the resolver's.
 int connect_tcp(const NetworkAddress& address, const std::string& port_name,
                 std::chrono::milliseconds timeout = CONNECT_TIMEOUT);
 

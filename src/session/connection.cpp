@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "session/event_text.h"
+#include "session/open_hand_port.h"
 
 namespace quenvaro::session {
 
@@ -15,14 +16,14 @@ bool ends_link(const LinkEvent& event) {
 }  // namespace
 
 Connection::Connection(PortOpener opener, const TimeSource& time)
-    : time_(time), worker_(std::move(opener)) {}
+    : time_(time), worker_(opener ? std::move(opener) : PortOpener(open_hand_port)) {}
 
 void Connection::set_listener(std::function<void()> listener) {
   worker_.set_listener(std::move(listener));
 }
 
-void Connection::connect(const std::string& port) {
-  worker_.connect(port);
+void Connection::connect(const std::string& port, std::chrono::milliseconds settle) {
+  worker_.connect(port, settle);
   port_ = port;
   tracker_ = {};
   connected_ = true;

@@ -20,6 +20,7 @@
 // was; a link that fails later shows as the event that ends it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,8 +55,9 @@ class Connection {
     bool more = false;  // events are left behind the slice
   };
 
-  // Ports open with `opener` (SerialWorker's default when empty); deadlines
-  // are read from `time`, which must outlive the connection.
+  // Ports open with `opener` (open_hand_port when empty: the programs'
+  // opener, with the published-board check); deadlines are read from
+  // `time`, which must outlive the connection.
   explicit Connection(PortOpener opener = {}, const TimeSource& time = steady_time());
 
   // Called on the worker's thread after each event it queues (see
@@ -63,9 +65,11 @@ class Connection {
   void set_listener(std::function<void()> listener);
 
   // Opens the port and starts the worker (SerialWorker::connect, which
-  // waits while the port settles); a fresh tracker. Call it while not
-  // connected. Throws SerialError.
-  void connect(const std::string& port);
+  // waits `settle` after the open: the console's 300 ms; hand_ctl passes 0
+  // and proves the board answers instead); a fresh tracker. Call it while
+  // not connected. Throws SerialError.
+  void connect(const std::string& port,
+               std::chrono::milliseconds settle = SerialWorker::DEFAULT_SETTLE);
   // Stops the worker and closes the port; the number of unsent commands it
   // threw away. Safe while not connected.
   std::size_t disconnect();

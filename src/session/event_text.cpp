@@ -28,12 +28,14 @@ std::optional<std::string> event_text(const LinkEvent& event) {
     case LinkEvent::Kind::ERROR:
       return "发送失败: " + event.message;
     case LinkEvent::Kind::LOST:
-      return "连接中断: " + event.message;
+      return lost_text(event.message);
     case LinkEvent::Kind::DISCARDED:
       return discarded_text(event.count);
   }
   return std::nullopt;
 }
+
+std::string lost_text(const std::string& reason) { return "连接中断: " + reason; }
 
 std::string discarded_text(std::size_t count) {
   return "已丢弃 " + std::to_string(count) + " 条未发送的命令";

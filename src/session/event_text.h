@@ -19,6 +19,9 @@ namespace quenvaro::session {
 // shorter than a response frame.
 std::optional<std::string> event_text(const LinkEvent& event);
 
+// "连接中断: <reason>": the link ended, `reason` the port's failure.
+std::string lost_text(const std::string& reason);
+
 // "已丢弃 N 条未发送的命令": commands a stop or a disconnect threw away.
 std::string discarded_text(std::size_t count);
 

@@ -31,7 +31,10 @@ Session::Session(PortOpener opener) : connection_(std::move(opener)) {
   });
 }
 
-void Session::open(const std::string& port) { connection_.connect(port); }
+// No settle time: the caller proves the board answers with its own probe.
+void Session::open(const std::string& port) {
+  connection_.connect(port, std::chrono::milliseconds(0));
+}
 
 std::size_t Session::send(std::uint8_t id, Bytes payload) {
   Sent sent;

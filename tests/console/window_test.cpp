@@ -15,6 +15,7 @@
 #include "console/status_label.h"
 #include "console_fixture.h"
 #include "link/posix_serial_port.h"
+#include "session/open_hand_port.h"
 #include "support/hand_gui_access.h"
 #include "support/temp_dir.h"
 
@@ -30,7 +31,7 @@ namespace {
 // The serial layer's own message for a port it cannot open.
 QString open_failure(const std::string& port) {
   try {
-    quenvaro::open_posix_port(port, {});
+    quenvaro::session::open_hand_port(port, {});
   } catch (const quenvaro::SerialError& error) {
     return QString::fromUtf8(error.what());
   }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "session/port_description.h"
+
 namespace quenvaro::ctl {
 namespace {
 
@@ -13,8 +15,8 @@ const PortInfo BOARD{"/tmp/quenvaro-ports-0/hand-sim-4242", PortKind::Published}
 
 TEST(PortListing, TextIsOnePortALineWithWhatItIs) {
   const std::string text = port_listing({USB, PortInfo{"/dev/ttyAMA0"}}, Format::Text);
-  EXPECT_EQ(text, "/dev/ttyUSB0\t" + port_description(USB) + "\n/dev/ttyAMA0\t" +
-                      port_description(PortInfo{"/dev/ttyAMA0"}) + "\n");
+  EXPECT_EQ(text, "/dev/ttyUSB0\t" + session::port_description(USB) + "\n/dev/ttyAMA0\t" +
+                      session::port_description(PortInfo{"/dev/ttyAMA0"}) + "\n");
   EXPECT_NE(text.find("A50285BI"), std::string::npos);
   EXPECT_EQ(port_listing({}, Format::Text), "");
 }

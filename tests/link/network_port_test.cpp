@@ -16,6 +16,7 @@
 
 #include "link/open_port.h"
 #include "link/telnet_codec.h"
+#include "session/open_hand_port.h"
 #include "support/ser2net_process.h"
 
 namespace quenvaro {
@@ -97,7 +98,7 @@ Bytes receive_until_quiet(int fd, std::chrono::milliseconds quiet = 300ms) {
 
 std::string open_failure_text(const std::string& name) {
   try {
-    open_port(name, PortSettings{});
+    session::open_hand_port(name, PortSettings{});
   } catch (const SerialError& e) {
     return e.what();
   }
@@ -143,7 +144,8 @@ TEST(NetworkPort, RawBytesGoAsTheyAreAndTheServersCloseIsAHangUp) {
     heard = receive_until_quiet(client);
     send_bytes(client, {0xBB, 0xFF, 0x00, 0xFF});
   });
-  const std::unique_ptr<SerialPort> port = open_port(server.url("socket"), PortSettings{});
+  const std::unique_ptr<SerialPort> port =
+      session::open_hand_port(server.url("socket"), PortSettings{});
   EXPECT_TRUE(port->read(4).empty());  // nothing within the read timeout
   port->write(Bytes{0xAA, 0xFF, 0x00, 0xFF});
   Bytes got;
@@ -174,7 +176,8 @@ TEST(NetworkPort, AWriteNobodyTakesEndsAtTheWriteTimeout) {
     pollfd p{client, POLLRDHUP, 0};
     ::poll(&p, 1, 3000);
   });
-  const std::unique_ptr<SerialPort> port = open_port(server.url("socket"), PortSettings{});
+  const std::unique_ptr<SerialPort> port =
+      session::open_hand_port(server.url("socket"), PortSettings{});
   try {
     port->write(Bytes(16 << 20, 0x55));
     ADD_FAILURE() << "16 MiB written to a server that reads nothing";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "served_board.h"
+#include "session/open_hand_port.h"
 
 namespace quenvaro {
 namespace {
@@ -41,7 +42,7 @@ TEST_P(Ser2netLink, EveryFrameKindArrivesByteForByte) {
 
 TEST_P(Ser2netLink, Ser2netKilledWhileConnectedIsALostLink) {
   testing::ServedBoard board;
-  SerialWorker worker;
+  SerialWorker worker(session::open_hand_port);
   const std::string url = testing::url_of(board.ser2net(), GetParam());
   worker.connect(url);
   worker.send(CMD.at("nop"));

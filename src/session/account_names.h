@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace quenvaro {
+namespace quenvaro::session {
 
 // The name, or the number as text when no entry has it.
 std::string user_name(uid_t uid);
@@ -19,4 +19,4 @@ std::optional<gid_t> group_id(const std::string& name);
 // Whether this process has the group, as its effective or a supplementary one.
 bool in_group(gid_t gid);
 
-}  // namespace quenvaro
+}  // namespace quenvaro::session

@@ -1,4 +1,4 @@
-#include "link/account_names.h"
+#include "session/account_names.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace quenvaro {
+namespace quenvaro::session {
 
 namespace {
 
@@ -66,4 +66,4 @@ bool in_group(gid_t gid) {
   return std::find(groups.begin(), end, gid) != end;
 }
 
-}  // namespace quenvaro
+}  // namespace quenvaro::session

@@ -1,0 +1,37 @@
+#include "session/port_description.h"
+
+#include <array>
+#include <utility>
+
+#include "link/port_name.h"
+
+namespace quenvaro::session {
+
+std::string port_description(const PortInfo& port) {
+  switch (port.kind) {
+    case PortKind::Usb: {
+      const std::array<std::pair<const char*, const std::string*>, 4> fields = {{
+          {"制造商 ", &port.usb.manufacturer},
+          {"产品 ", &port.usb.product},
+          {"序列号 ", &port.usb.serial},
+          {"", &port.usb.by_id},
+      }};
+      std::string text;
+      for (const auto& [label, value] : fields) {
+        if (value->empty()) continue;
+        if (!text.empty()) text += "，";
+        text += label + printable_port_name(*value);
+      }
+      return text.empty() ? "USB 串口设备" : text;
+    }
+    case PortKind::Serial:
+      return "串口设备";
+    case PortKind::DevLink:
+      return "/dev 中指向终端的链接";
+    case PortKind::Published:
+      return "模拟控制板";
+  }
+  return {};
+}
+
+}  // namespace quenvaro::session

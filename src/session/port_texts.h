@@ -1,0 +1,37 @@
+// The operator's words for a port that failed: the one home of every such
+// text the console's log, hand_ctl's stderr and the bridge's show. The link
+// raises facts (SerialError: the code, the port, the failure); they are
+// worded here.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "link/serial_error.h"
+
+namespace quenvaro::session {
+
+// "<port>: <what it means> (<the system's reason>)", the port shown through
+// printable_port_name and the reason left out for the link's own refusals:
+//   "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such file or directory)"
+//   "/dev/ttyUSB0: 已被其他程序占用（minicom，pid 812） (Device or resource busy)"
+//   "rfc2217://robot:4001: 无法连接 robot:4001 (Connection refused)"
+//   ".../hand-sim-7: 模拟控制板已不在运行，请按 刷新 (F5)"
+// An errno the table does not know is told by what was being done
+// ("无法打开", "无法读取", "无法写入"). A permission error on a device
+// advises on its group: when the device's group is one that serial devices
+// belong to (dialout, uucp) and this process is not in it, "权限不足：请把当前
+// 用户加入 dialout 组 (sudo usermod -aG dialout $USER)，然后重新登录";
+// otherwise only who owns it (tty or disk would let the user into far more
+// than serial ports): "权限不足：本用户无权访问此设备（属主 root，属组 tty）".
+// Looks the device up (stat, the account databases); safe on any thread.
+std::string failure_text(const SerialError& e);
+
+// `e` told in the operator's words: what() is failure_text(e).
+SerialError worded(const SerialError& e);
+
+// "连接失败: <what()>": the line for a connect that failed, as the console's
+// log and hand_ctl's stderr give it.
+std::string connect_failed_text(const std::exception& e);
+
+}  // namespace quenvaro::session

@@ -1,0 +1,114 @@
+#include "session/port_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace quenvaro {
+namespace {
+
+std::error_code errno_code(int err) { return {err, std::generic_category()}; }
+
+TEST(FailureText, EachErrnoHasTheOperatorsTextThePortAndTheSystemsReason) {
+  struct Case {
+    int err;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such file or directory)"},
+      {ENODEV, "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such device)"},
+      {ENXIO, "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such device or address)"},
+      {EIO, "/dev/ttyUSB0: 读写出错，设备可能已断开 (Input/output error)"},
+      {EBUSY, "/dev/ttyUSB0: 已被其他程序占用 (Device or resource busy)"},
+      {ETIMEDOUT, "/dev/ttyUSB0: 设备无响应，写入超时 (Connection timed out)"},
+      {EACCES, "/dev/ttyUSB0: 权限不足：本用户无权访问此设备 (Permission denied)"},
+      {EPERM, "/dev/ttyUSB0: 权限不足：本用户无权访问此设备 (Operation not permitted)"},
+      {ENOTTY, "/dev/ttyUSB0: 不是串口设备 (Inappropriate ioctl for device)"},
+      {EISDIR, "/dev/ttyUSB0: 不是串口设备 (Is a directory)"},
+      {EINVAL, "/dev/ttyUSB0: 串口不支持所需的设置 (Invalid argument)"},
+      {EBADF, "/dev/ttyUSB0: 端口已关闭 (Bad file descriptor)"},
+      {ECONNRESET, "/dev/ttyUSB0: 网络连接已断开 (Connection reset by peer)"},
+      {EPROTO, "/dev/ttyUSB0: 对方不是 RFC 2217 串口服务 (Protocol error)"},
+      {EROFS, "/dev/ttyUSB0: 无法写入 (Read-only file system)"},  // not in the table
+  };
+  for (const Case& c : cases) {
+    const SerialError e(errno_code(c.err), "/dev/ttyUSB0", {.operation = PortOperation::Write});
+    EXPECT_EQ(session::failure_text(e), c.message);
+    // The system's category says the same errno.
+    const SerialError system(std::error_code(c.err, std::system_category()), "/dev/ttyUSB0",
+                             {.operation = PortOperation::Write});
+    EXPECT_EQ(session::failure_text(system), c.message);
+  }
+}
+
+// What the text needs beyond the code: what was being done, why a terminal
+// was refused, who holds a busy device, the address a connect tried.
+TEST(FailureText, TheFailuresDetailAndTheLinksOwnRefusals) {
+  struct Case {
+    std::error_code code;
+    PortFailure failure;
+    const char* message;
+  };
+  using ports::DeviceRefusal;
+  const std::string port = "/run/p/hand-sim-7";
+  const std::vector<Case> cases = {
+      {LinkErrc::NotABoard, {}, "/run/p/hand-sim-7: 不是本用户的模拟控制板"},
+      {LinkErrc::BoardGone, {}, "/run/p/hand-sim-7: 模拟控制板已不在运行，请按 刷新 (F5)"},
+      {LinkErrc::DeviceChanged, {}, "/run/p/hand-sim-7: 设备已被更换，请按 刷新 (F5)"},
+      {LinkErrc::NotSerial,
+       {.refusal = DeviceRefusal::SessionTerminal},
+       "/run/p/hand-sim-7: 是正在使用的终端，不是控制板的串口"},
+      {LinkErrc::NotSerial,
+       {.refusal = DeviceRefusal::KernelConsole},
+       "/run/p/hand-sim-7: 是系统控制台，不是控制板的串口"},
+      {LinkErrc::NotSerial,
+       {.refusal = DeviceRefusal::OtherUsersPty},
+       "/run/p/hand-sim-7: 是其他用户的终端，不是控制板的串口"},
+      {errno_code(ENOTTY),
+       {.refusal = DeviceRefusal::NotSerial},
+       "/run/p/hand-sim-7: 不是串口设备 (Inappropriate ioctl for device)"},
+      {errno_code(EBUSY),
+       {.holders = {{812, "minicom"}, {9, "scr\neen"}}},
+       "/run/p/hand-sim-7: 已被其他程序占用（minicom，pid 812；scr\\neen，pid 9） "
+       "(Device or resource busy)"},
+      {errno_code(EROFS), {}, "/run/p/hand-sim-7: 无法打开 (Read-only file system)"},
+      {errno_code(EROFS),
+       {.operation = PortOperation::Read},
+       "/run/p/hand-sim-7: 无法读取 (Read-only file system)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(session::failure_text(SerialError(c.code, port, c.failure)), c.message);
+  }
+}
+
+TEST(FailureText, NetworkPortsSayWhatWasAsked) {
+  const std::string url = "rfc2217://robot:4001";
+  EXPECT_EQ(session::failure_text(
+                SerialError(errno_code(ECONNREFUSED), url,
+                            {.operation = PortOperation::Connect, .host_port = "robot:4001"})),
+            "rfc2217://robot:4001: 无法连接 robot:4001 (Connection refused)");
+  EXPECT_EQ(session::failure_text(
+                SerialError(errno_code(EINVAL), url, {.operation = PortOperation::Address})),
+            "rfc2217://robot:4001: 网络端口应写作 rfc2217://主机:端口 或 socket://主机:端口 "
+            "(Invalid argument)");
+  EXPECT_EQ(
+      session::failure_text(
+          SerialError(errno_code(EINVAL), url, {.operation = PortOperation::LineSettings})),
+      "rfc2217://robot:4001: 远端串口不接受所需的设置：115200 8N1，无流控 (Invalid argument)");
+}
+
+TEST(FailureText, AWordedErrorKeepsItsFactsAndLinkWordsNothing) {
+  const SerialError fact(errno_code(ENOENT), "/dev/ttyUSB0");
+  EXPECT_EQ(std::string(fact.what()), "/dev/ttyUSB0: open failed (No such file or directory)");
+  const SerialError told = session::worded(fact);
+  EXPECT_EQ(std::string(told.what()),
+            "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such file or directory)");
+  EXPECT_EQ(told.code(), fact.code());
+  EXPECT_EQ(told.port(), fact.port());
+  EXPECT_EQ(told.failure().operation, PortOperation::Open);
+}
+
+}  // namespace
+}  // namespace quenvaro
