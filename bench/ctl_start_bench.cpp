@@ -7,16 +7,18 @@
 // Usage: ctl_start_bench [pairs] (default 20)
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "figures.h"
 #include "support/sim_process.h"
 #include "timed_child.h"
 
-int main(int argc, char** argv) {
-  using namespace quenvaro::bench;
-  const int pairs = argc > 1 ? std::atoi(argv[1]) : 20;
-  const quenvaro::testing::TempDir runtime;
-  quenvaro::testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {});
+namespace quenvaro::bench {
+namespace {
+
+int run(int pairs) {
+  const testing::TempDir runtime;
+  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {});
   const std::string port = sim.first_line();
   if (port.empty()) {
     std::fprintf(stderr, "ctl_start_bench: the simulator published no port\n");
@@ -26,9 +28,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> script = {PYTHON_PATH, PYSERIAL_GESTURE_PATH, port};
   const std::vector<std::string> stop = {HAND_CTL_PATH, "-p", port, "-q", "stop"};
   const auto timed_then_stop = [&stop](const std::vector<std::string>& words) {
-    const ChildRun run = run_timed(words);
+    const ChildRun timed = run_timed(words);
     run_timed(stop);
-    return run;
+    return timed;
   };
   // One of each first, unmeasured: the page cache holds both programs after it.
   for (const auto& words : {ctl, script}) {
@@ -59,4 +61,16 @@ int main(int argc, char** argv) {
   print_figure("gesture_cpu_hand_ctl", ctl_cpu, "ms", "runs");
   print_figure("gesture_cpu_pyserial", script_cpu, "ms", "runs");
   return 0;
+}
+
+}  // namespace
+}  // namespace quenvaro::bench
+
+int main(int argc, char** argv) {
+  try {
+    return quenvaro::bench::run(argc > 1 ? std::atoi(argv[1]) : 20);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ctl_start_bench: %s\n", e.what());
+    return 1;
+  }
 }
