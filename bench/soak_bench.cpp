@@ -37,8 +37,11 @@ std::string outcome(const e2e::SimConsole& link, const std::vector<std::string>&
   const std::vector<std::string> received = link.frames_received();
   if (std::string m = quenvaro::testing::merge_mismatch(frames, received); !m.empty()) return m;
   if (link.sent_lines() != e2e::sent_lines_for(received)) return "the log's sent lines differ";
-  if (link.response_lines() != e2e::expected_response_lines(link.responses_sent())) {
-    return "the log's response lines differ";
+  const std::vector<std::string> responses = link.responses_sent();
+  const QStringList shown = link.response_lines();
+  if (shown != e2e::expected_response_lines(responses)) {
+    return "the log shows " + std::to_string(shown.size()) + " response lines for " +
+           std::to_string(responses.size()) + " responses on the line, or other ones";
   }
   return {};
 }
@@ -55,11 +58,13 @@ int main(int argc, char** argv) {
   }
   const BlockWatch watch;
   const auto frames = e2e::drive_busy_operator(link, commands);
-  if (!frames || !link.settle(600'000)) {
-    std::fprintf(stderr, "soak_bench: the log did not catch up with the line\n");
+  if (!frames) {
+    std::printf("soak_outcome: the log did not catch up with the line at a pause\n");
     return 1;
   }
-  const std::string wrong = outcome(link, *frames);
+  const bool settled = link.settle(600'000);
+  std::string wrong = outcome(link, *frames);
+  if (!settled) wrong = "not settled within 600 s: " + wrong;
   std::printf("soak_commands: %d commands, %zu frames received, %zu responses on the line\n",
               commands, link.frames_received().size(), link.responses_sent().size());
   std::printf("soak_outcome: %s\n", wrong.empty()
