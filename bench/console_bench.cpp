@@ -174,7 +174,8 @@ double wakeups_since(const std::map<std::string, double>& before) {
 }
 
 int run_response() {
-  const auto log = response_to_log_ms(200);
+  testing::PtyPair board;
+  const auto log = response_to_log_ms(board, board.slave_path(), 200);
   const auto floor = response_floor_ms(200);
   if (log.empty() || floor.empty()) return 1;
   std::printf("response_to_log_p50 %f\n", percentile(log, 0.5));

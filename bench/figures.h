@@ -18,11 +18,16 @@ inline double percentile(std::vector<double> values, double p) {
   return values[std::min(index, values.size() - 1)];
 }
 
-inline void print_figure(const std::string& name, const std::vector<double>& runs,
-                         const char* unit) {
+// `counted` names what the values are of: runs, or samples within one run.
+inline void print_figure(const std::string& name, const std::vector<double>& runs, const char* unit,
+                         const char* counted = "runs") {
+  if (runs.empty()) {
+    std::printf("%s: none measured\n", name.c_str());
+    return;
+  }
   const auto [lo, hi] = std::minmax_element(runs.begin(), runs.end());
-  std::printf("%s: %.4g %s (min %.4g, max %.4g, %zu runs)\n", name.c_str(), percentile(runs, 0.5),
-              unit, *lo, *hi, runs.size());
+  std::printf("%s: %.4g %s (min %.4g, max %.4g, %zu %s)\n", name.c_str(), percentile(runs, 0.5),
+              unit, *lo, *hi, runs.size(), counted);
   std::fflush(stdout);
 }
 

@@ -19,7 +19,6 @@
 #include "console/hand_gui.h"
 #include "console/log_view.h"
 #include "event_loop.h"
-#include "support/pty_pair.h"
 
 namespace quenvaro::bench {
 
@@ -55,10 +54,10 @@ std::vector<double> sample_responses(testing::PtyPair& board, int samples, Arm a
 
 }  // namespace
 
-std::vector<double> response_to_log_ms(int samples) {
-  testing::PtyPair board;
+std::vector<double> response_to_log_ms(testing::PtyPair& board, const std::string& port,
+                                       int samples) {
   QWidget window;
-  HandGUI gui(&window, [&board] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; });
+  HandGUI gui(&window, [&port] { return std::vector<quenvaro::PortInfo>{{port}}; });
   window.show();
   gui._toggle_connect();
   if (!gui.connected()) return {};

@@ -1,0 +1,76 @@
+// One gesture answered, process start to exit: `hand_ctl -p PORT -q rock`
+// beside the pyserial script an integrator would write for the same job
+// (pyserial_gesture.py), against the headless simulator. The two run in
+// turn, so that both see the same load; the ratio is taken pair by pair.
+// A stop (not timed) follows each run: the board refuses a gesture as busy
+// while the one before still moves.
+// Usage: ctl_start_bench [pairs] (default 20)
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "figures.h"
+#include "support/sim_process.h"
+#include "timed_child.h"
+
+namespace quenvaro::bench {
+namespace {
+
+int run(int pairs) {
+  const testing::TempDir runtime;
+  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {});
+  const std::string port = sim.first_line();
+  if (port.empty()) {
+    std::fprintf(stderr, "ctl_start_bench: the simulator published no port\n");
+    return 1;
+  }
+  const std::vector<std::string> ctl = {HAND_CTL_PATH, "-p", port, "-q", "rock"};
+  const std::vector<std::string> script = {PYTHON_PATH, PYSERIAL_GESTURE_PATH, port};
+  const std::vector<std::string> stop = {HAND_CTL_PATH, "-p", port, "-q", "stop"};
+  const auto timed_then_stop = [&stop](const std::vector<std::string>& words) {
+    const ChildRun timed = run_timed(words);
+    run_timed(stop);
+    return timed;
+  };
+  // One of each first, unmeasured: the page cache holds both programs after it.
+  for (const auto& words : {ctl, script}) {
+    if (const ChildRun r = timed_then_stop(words); r.exit_code != 0) {
+      std::fprintf(stderr, "ctl_start_bench: %s ended with %d\n", words[1].c_str(), r.exit_code);
+      return 1;
+    }
+  }
+  std::vector<double> ctl_ms, script_ms, ratio, ctl_cpu, script_cpu;
+  for (int i = 0; i < pairs; ++i) {
+    const ChildRun c = timed_then_stop(ctl);
+    const ChildRun s = timed_then_stop(script);
+    if (c.exit_code != 0 || s.exit_code != 0) {
+      std::fprintf(stderr, "ctl_start_bench: a run failed (hand_ctl %d, pyserial %d)\n",
+                   c.exit_code, s.exit_code);
+      continue;
+    }
+    ctl_ms.push_back(c.wall_ms);
+    script_ms.push_back(s.wall_ms);
+    ratio.push_back(c.wall_ms / s.wall_ms);
+    ctl_cpu.push_back(c.cpu_ms);
+    script_cpu.push_back(s.cpu_ms);
+  }
+  print_figure("gesture_start_to_exit_hand_ctl", ctl_ms, "ms", "runs");
+  print_figure("gesture_start_to_exit_pyserial", script_ms, "ms", "runs");
+  print_figure("gesture_start_to_exit_hand_ctl_over_pyserial", ratio, "x (median of pairs)",
+               "pairs");
+  print_figure("gesture_cpu_hand_ctl", ctl_cpu, "ms", "runs");
+  print_figure("gesture_cpu_pyserial", script_cpu, "ms", "runs");
+  return 0;
+}
+
+}  // namespace
+}  // namespace quenvaro::bench
+
+int main(int argc, char** argv) {
+  try {
+    return quenvaro::bench::run(argc > 1 ? std::atoi(argv[1]) : 20);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ctl_start_bench: %s\n", e.what());
+    return 1;
+  }
+}
