@@ -21,6 +21,16 @@ struct RunEnds {
   int code;
 };
 
+// A sleep's end to the microsecond: poll's whole milliseconds, rounded up,
+// would make every step of a run up to a millisecond late.
+timespec time_left(std::chrono::steady_clock::time_point until) {
+  const auto left =
+      std::max(std::chrono::steady_clock::duration::zero(), until - std::chrono::steady_clock::now());
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+  return {static_cast<time_t>(seconds.count()),
+          static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+}
+
 std::string command_text(std::uint8_t id) {
   std::array<char, 8> hex{};
   std::snprintf(hex.data(), hex.size(), "0x%02X", id);
@@ -109,6 +119,12 @@ void Runner::sleep(const SleepStep& pause) {
   if (last_ && session_.sent(*last_).written)
     base_ = std::max(base_, *session_.sent(*last_).written);
   base_ += pause.pause;
+  // Within the worker's pause after that frame the next one can be handed
+  // over now: the worker's own timer holds it until its time, one wake-up
+  // instead of two.
+  if (last_ && session_.sent(*last_).written &&
+      base_ <= *session_.sent(*last_).written + SerialWorker::FRAME_PAUSE)
+    return;
   wait_until([] { return false; }, base_);
 }
 
@@ -208,14 +224,11 @@ bool Runner::sleep_on(std::optional<Time> deadline, int fd) {
   if (const auto tracker = session_.next_deadline(); tracker && (!until || *tracker < *until)) {
     until = tracker;
   }
-  int timeout = -1;
-  if (until) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
-    timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
-  }
+  std::optional<timespec> timeout;
+  if (until) timeout = time_left(*until);
   std::array<pollfd, 3> fds{
       {{session_.wake_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}, {fd, POLLIN, 0}}};
-  ::poll(fds.data(), fds.size(), timeout);
+  ::ppoll(fds.data(), fds.size(), timeout ? &*timeout : nullptr, nullptr);
   if ((fds[1].revents & POLLIN) != 0) {
     if (const auto sig = signals_.take()) stop_for(*sig);
   }
@@ -228,9 +241,9 @@ void Runner::stop_for(int signal) {
   while (!session_.sent(stop).written && !session_.failure() && Clock::now() < limit) {
     while (const auto taken = session_.take_event()) out_.event(taken->event);
     if (session_.sent(stop).written) break;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now());
+    const timespec left = time_left(limit);
     std::array<pollfd, 2> fds{{{session_.wake_fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}}};
-    ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    ::ppoll(fds.data(), fds.size(), &left, nullptr);
     // A second signal: the operator wants out now.
     if ((fds[1].revents & POLLIN) != 0) {
       if (const auto again = signals_.take()) std::_Exit(exit_after_signal(*again));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "link/serial_worker.h"
+
 namespace quenvaro::ctl {
 
 namespace {
@@ -30,7 +32,7 @@ std::vector<Planned> schedule(const Plan& plan, std::chrono::milliseconds done_t
   std::chrono::milliseconds base{0};
   for (const Step& step : plan.steps) {
     if (const auto* send = std::get_if<SendStep>(&step)) {
-      if (last_frame) base = std::max(base, *last_frame + MIN_FRAME_GAP);
+      if (last_frame) base = std::max(base, *last_frame + SerialWorker::FRAME_PAUSE);
       last_frame = base;
       out.push_back({base, build_frame(send->id, send->payload), command_name(send->id)});
     } else if (const auto* sleep = std::get_if<SleepStep>(&step)) {

@@ -1,5 +1,5 @@
 // When each frame of a plan is due, for --dry-run, by the rules a run keeps:
-// a frame goes at once, but never sooner than MIN_FRAME_GAP after the one
+// a frame goes at once, but never sooner than SerialWorker::FRAME_PAUSE after the one
 // before it (the worker's pause between frames); a sleep counts from the
 // last frame on the wire, or from the end of the sleep or wait after it. A
 // wait is taken as ending at once.
@@ -13,9 +13,6 @@
 #include "ctl/plan.h"
 
 namespace quenvaro::ctl {
-
-// The worker writes frames at least this far apart (SerialWorker's pause).
-inline constexpr std::chrono::milliseconds MIN_FRAME_GAP{10};
 
 struct Planned {
   std::chrono::milliseconds at{0};  // after the first frame of the plan

@@ -12,9 +12,6 @@ using std::chrono::steady_clock;
 
 namespace {
 
-// Frames stay at least this far apart, whatever the queue holds.
-constexpr auto FRAME_PAUSE = 10ms;
-
 // Commands in `pending` that will now never be written, counting those that
 // a queued stop had already replaced.
 std::size_t unsent(const std::deque<Command>& pending) {

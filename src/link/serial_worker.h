@@ -38,6 +38,8 @@ class SerialWorker {
 
  public:
   static constexpr std::chrono::milliseconds DEFAULT_SETTLE{300};
+  // Frames stay at least this far apart, whatever the queue holds.
+  static constexpr std::chrono::milliseconds FRAME_PAUSE{10};
 
   // Opens ports with `opener`; by default open_port (network names and
   // serial devices).
