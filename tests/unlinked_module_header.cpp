@@ -1,0 +1,4 @@
+// Never compiles: built with protocol's include roots only, so link's
+// header is not found while protocol's is.
+#include "protocol/protocol.h"
+#include "link/serial_worker.h"
