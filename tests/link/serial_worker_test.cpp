@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "link/posix_serial_port.h"
+#include "support/eventually.h"
 #include "support/pty_pair.h"
 
 namespace quenvaro {
@@ -12,18 +13,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = LinkEvent::Kind;
+using testing::eventually;
 using testing::PtyPair;
 
 class SerialWorkerTest : public ::testing::Test {
  protected:
   // The next event of the worker, or nothing within `timeout`.
   std::optional<LinkEvent> next_event(std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (auto event = worker.rx_queue.try_pop()) return event;
-      std::this_thread::sleep_for(2ms);
-    }
-    return std::nullopt;
+    std::optional<LinkEvent> event;
+    eventually([&] { return (event = worker.rx_queue.try_pop()).has_value(); }, timeout, 2ms);
+    return event;
   }
 
   // The bytes of the next `n` events of `kind`, skipping others; fewer if
@@ -285,11 +284,12 @@ TEST(SerialWorkerWrite, EveryFailedWriteIsAnErrorAndTheLoopGoesOn) {
   worker.send(CMD.at("rock"));
   worker.send(CMD.at("paper"));
   std::vector<LinkEvent> events;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (events.size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    if (auto event = worker.rx_queue.try_pop()) events.push_back(std::move(*event));
-    std::this_thread::sleep_for(2ms);
-  }
+  eventually(
+      [&] {
+        while (auto event = worker.rx_queue.try_pop()) events.push_back(std::move(*event));
+        return events.size() >= 2;
+      },
+      5s, 2ms);
   ASSERT_EQ(events.size(), 2u);
   for (const LinkEvent& event : events) {
     EXPECT_EQ(event.kind, Kind::ERROR);
