@@ -50,18 +50,18 @@ double resident_bytes() {
 class Traffic {
  public:
   QString next() {
-    const int n = _count++;
+    const int n = count_++;
     const int second = 10 * 3600 + 15 * 60 + n / 200;
     const QString stamp = QStringLiteral("[%1:%2:%3] ")
                               .arg(second / 3600 % 24, 2, 10, QLatin1Char('0'))
                               .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
                               .arg(second % 60, 2, 10, QLatin1Char('0'));
     if (n % 2 == 1) return stamp + QStringLiteral("响应: cmd=0xF0 status=OK");
-    int& angle = _angles[_random() % _angles.size()];
-    angle = std::clamp(angle + static_cast<int>(_random() % 5) - 2, 0, 180);
+    int& angle = angles_[random_() % angles_.size()];
+    angle = std::clamp(angle + static_cast<int>(random_() % 5) - 2, 0, 180);
     QString frame = QStringLiteral("发送: AA F0 08");
     int check = 0xF0 ^ 0x08;
-    for (const int a : _angles) {
+    for (const int a : angles_) {
       frame += QStringLiteral(" %1").arg(a, 2, 16, QLatin1Char('0')).toUpper();
       check ^= a;
     }
@@ -75,9 +75,9 @@ class Traffic {
   }
 
  private:
-  int _count = 0;
-  std::vector<int> _angles = std::vector<int>(8, 90);
-  std::mt19937 _random{1};
+  int count_ = 0;
+  std::vector<int> angles_ = std::vector<int>(8, 90);
+  std::mt19937 random_{1};
 };
 
 console::LogView& log_of(const QWidget& window) {

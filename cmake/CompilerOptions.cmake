@@ -1,5 +1,8 @@
 # Warnings and sanitizers live in INTERFACE targets that every module links,
-# so one switch changes the whole tree.
+# so one switch changes the whole tree. Every library and every executable
+# links quenvaro_options PRIVATE, the one way in: each object is compiled, and
+# each program linked, with the same sanitizer, and no module passes options
+# on to whoever links it.
 add_library(quenvaro_warnings INTERFACE)
 target_compile_options(quenvaro_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor

@@ -135,8 +135,6 @@ class LogicTest : public QObject {
   void directPayloadIsTheAnglesInServoOrder() {
     const JointAngles angles{90, 90, 130, 70, 90, 90, 0, 180};
     QCOMPARE(direct_payload(angles), (Bytes{90, 90, 130, 70, 90, 90, 0, 180}));
-    QCOMPARE(console_test::direct_frame({90, 90, 130, 70, 90, 90, 90, 90}),
-             console_test::hex("AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"));
   }
 
   // What the console tracks of the frames written: only a whole `direct`

@@ -130,7 +130,7 @@ class SliderPanelsTest : public QObject {
     Console c;
     QVERIFY(c.connect_board());
     c.servo_slider(2)->setValue(130);
-    QCOMPARE(c.read_frame(8), hex("AA F0 08 5A 5A 82 5A 5A 5A 5A 5A 20"));
+    QCOMPARE(c.read_frame(8), direct_frame({90, 90, 130, 90, 90, 90, 90, 90}));
   }
 
   void wheelOverAnUnfocusedSliderDoesNothing() {
@@ -268,7 +268,7 @@ class SliderPanelsTest : public QObject {
     QVERIFY(c.connect_board());
     c.gui._on_diff_base(1, 100);
     c.gui._on_diff_flex(1, 30);
-    QCOMPARE(last_direct(burst_on_the_wire(c)), hex("AA F0 08 5A 5A 82 46 5A 5A 5A 5A 3C"));
+    QCOMPARE(last_direct(burst_on_the_wire(c)), direct_frame({90, 90, 130, 70, 90, 90, 90, 90}));
   }
 
   void bendPositionIsTruncatedTowardZero() {

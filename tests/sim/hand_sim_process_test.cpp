@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/port_list.h"
@@ -19,6 +18,7 @@
 #include "protocol/protocol.h"
 #include "support/child_process.h"
 #include "support/command_line_cases.h"
+#include "support/eventually.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 using quenvaro::Bytes;
 using quenvaro::hex_bytes;
 
+using quenvaro::testing::eventually;
 using quenvaro::testing::read_for;
 
 // hand_sim --headless built beside this test.
@@ -68,17 +69,6 @@ class HandSimProcess : public ::testing::Test {
   quenvaro::testing::TempDir runtime_dir_;
   const fs::path& runtime_ = runtime_dir_.path();
 };
-
-// Polls until `done` holds or the deadline passes.
-template <typename Condition>
-bool eventually(Condition done, std::chrono::milliseconds timeout = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // Answered before any display would be opened: run with none at all.
 TEST(HandSimCommandLine, AnswersWithoutADisplay) {
@@ -141,11 +131,13 @@ TEST_F(HandSimProcess, SilentBoardAnswersNothingUntilSwitchedBack) {
 
   ::kill(sim.pid(), SIGUSR1);
   std::string answer;
-  EXPECT_TRUE(eventually([&] {
-    port.send(quenvaro::build_frame(quenvaro::CMD.at("nop")));
-    answer = port.receive(4, 200ms);
-    return !answer.empty();
-  }));
+  EXPECT_TRUE(eventually(
+      [&] {
+        port.send(quenvaro::build_frame(quenvaro::CMD.at("nop")));
+        answer = port.receive(4, 200ms);
+        return !answer.empty();
+      },
+      5s));
   EXPECT_EQ(answer, "BB 00 00 00");
   EXPECT_EQ(sim.stop(SIGTERM), 0);
 }
@@ -159,10 +151,10 @@ TEST_F(HandSimProcess, HangUpClosesThePortAndSwitchedBackPublishesAFreshOne) {
   Port port(published.string());
   port.send(quenvaro::build_frame(quenvaro::CMD.at("nop")));
   EXPECT_TRUE(port.hangs_up());
-  EXPECT_TRUE(eventually([&] { return !fs::is_symlink(published); }));
+  EXPECT_TRUE(eventually([&] { return !fs::is_symlink(published); }, 5s));
 
   ::kill(sim.pid(), SIGUSR2);
-  ASSERT_TRUE(eventually([&] { return fs::is_symlink(published); }));
+  ASSERT_TRUE(eventually([&] { return fs::is_symlink(published); }, 5s));
   EXPECT_NE(fs::read_symlink(published).string(), first_pty);
   Port fresh(published.string());
   fresh.send(quenvaro::build_frame(quenvaro::CMD.at("nop")));
@@ -179,13 +171,15 @@ TEST_F(HandSimProcess, WorkerSeesTheHangUpOnce) {
   worker.connect(published);
   worker.send(quenvaro::CMD.at("nop"));
   std::vector<quenvaro::LinkEvent> lost;
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    while (auto event = worker.rx_queue.try_pop()) {
-      if (event->kind == quenvaro::LinkEvent::Kind::LOST) lost.push_back(*event);
-    }
-    std::this_thread::sleep_for(20ms);
-  }
+  // Watched for 3 s: a second LOST ends the watch early, and the test fails.
+  EXPECT_FALSE(eventually(
+      [&] {
+        while (auto event = worker.rx_queue.try_pop()) {
+          if (event->kind == quenvaro::LinkEvent::Kind::LOST) lost.push_back(*event);
+        }
+        return lost.size() > 1;
+      },
+      3s));
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_NE(lost[0].message.find(published), std::string::npos) << lost[0].message;
   worker.disconnect();

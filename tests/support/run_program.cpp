@@ -9,7 +9,8 @@
 #include <array>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
+
+#include "support/eventually.h"
 
 namespace quenvaro::testing {
 
@@ -34,19 +35,24 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
 // Reads both pipes until both are closed or the deadline passes.
 void drain(std::array<int, 2> fds, std::array<std::string*, 2> into, Clock::time_point deadline) {
   std::array<pollfd, 2> p{{{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}}};
-  while ((p[0].fd >= 0 || p[1].fd >= 0) && Clock::now() < deadline) {
-    if (::poll(p.data(), p.size(), 20) <= 0) continue;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      if (p[i].fd < 0 || p[i].revents == 0) continue;
-      std::array<char, 512> buf{};
-      const ssize_t n = ::read(p[i].fd, buf.data(), buf.size());
-      if (n > 0) {
-        into[i]->append(buf.data(), static_cast<std::size_t>(n));
-      } else {
-        p[i].fd = -1;
-      }
-    }
-  }
+  const auto both_closed = [&] { return p[0].fd < 0 && p[1].fd < 0; };
+  // poll(2) paces the loop.
+  eventually(
+      [&] {
+        if (both_closed() || ::poll(p.data(), p.size(), 20) <= 0) return both_closed();
+        for (std::size_t i = 0; i < p.size(); ++i) {
+          if (p[i].fd < 0 || p[i].revents == 0) continue;
+          std::array<char, 512> buf{};
+          const ssize_t n = ::read(p[i].fd, buf.data(), buf.size());
+          if (n > 0) {
+            into[i]->append(buf.data(), static_cast<std::size_t>(n));
+          } else {
+            p[i].fd = -1;
+          }
+        }
+        return both_closed();
+      },
+      deadline, std::chrono::milliseconds(0));
 }
 }  // namespace
 
@@ -82,13 +88,10 @@ Finished run_program(const std::string& binary, const std::vector<std::string>& 
   ::close(out[0]);
   ::close(err[0]);
   int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) != pid) {
-    if (Clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return done;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, deadline)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return done;
   }
   if (WIFEXITED(status)) done.exit_code = WEXITSTATUS(status);
   return done;

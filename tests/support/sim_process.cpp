@@ -10,25 +10,28 @@
 #include <array>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
+
+#include "support/eventually.h"
 
 namespace quenvaro::testing {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 Bytes read_for(int fd, std::size_t count, std::chrono::milliseconds timeout) {
   Bytes out;
-  const auto deadline = Clock::now() + timeout;
-  while (out.size() < count && Clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
-    std::array<std::uint8_t, 256> buf;  // filled by read
-    const ssize_t n = ::read(fd, buf.data(), std::min(buf.size(), count - out.size()));
-    if (n <= 0) break;
-    out.insert(out.end(), buf.begin(), buf.begin() + n);
-  }
+  // poll(2) paces the loop; an end of file or a failed read ends it.
+  eventually(
+      [&] {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) return false;
+        std::array<std::uint8_t, 256> buf;  // filled by read
+        const ssize_t n = ::read(fd, buf.data(), std::min(buf.size(), count - out.size()));
+        if (n <= 0) return true;
+        out.insert(out.end(), buf.begin(), buf.begin() + n);
+        return out.size() >= count;
+      },
+      timeout, 0ms);
   return out;
 }
 
@@ -85,17 +88,13 @@ std::optional<int> SimProcess::stop(int sig, std::chrono::milliseconds timeout) 
 }
 
 std::optional<int> SimProcess::wait(std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      if (!WIFEXITED(status)) return std::nullopt;
-      return WEXITSTATUS(status);
-    }
-    std::this_thread::sleep_for(10ms);
+  int status = 0;
+  if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  pid_ = -1;
+  if (!WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
 }
 
 std::vector<std::string> read_lines(const fs::path& file) {

@@ -37,7 +37,6 @@ class HandModel {
 
   bool moving() const { return angles_ != targets_; }
   const Angles& angles() const { return angles_; }
-  const Angles& targets() const { return targets_; }
 
  private:
   Angles angles_{};

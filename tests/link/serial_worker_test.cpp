@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "link/posix_serial_port.h"
+#include "support/eventually.h"
 #include "support/pty_pair.h"
 
 namespace quenvaro {
@@ -17,18 +18,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = LinkEvent::Kind;
+using testing::eventually;
 using testing::PtyPair;
 
 class SerialWorkerTest : public ::testing::Test {
  protected:
   // The next event of the worker, or nothing within `timeout`.
   std::optional<LinkEvent> next_event(std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (auto event = worker.rx_queue.try_pop()) return event;
-      std::this_thread::sleep_for(2ms);
-    }
-    return std::nullopt;
+    std::optional<LinkEvent> event;
+    eventually([&] { return (event = worker.rx_queue.try_pop()).has_value(); }, timeout, 2ms);
+    return event;
   }
 
   // The bytes of the next `n` events of `kind`, skipping others; fewer if
@@ -43,7 +42,7 @@ class SerialWorkerTest : public ::testing::Test {
     return got;
   }
 
-  PtyPair pty;
+  PtyPair pty_;
   SerialWorker worker;
 };
 
@@ -70,11 +69,11 @@ Bytes queue_mixed(SerialWorker& worker, int count) {
 }
 
 TEST_F(SerialWorkerTest, WritesTheFrameAndPostsTxAfterTheWrite) {
-  worker.connect(pty.slave_path());
+  worker.connect(pty_.slave_path());
   EXPECT_TRUE(worker.is_open());
   const auto before = std::chrono::steady_clock::now();
   worker.send(CMD.at("rock"));
-  EXPECT_EQ(pty.read(4), (Bytes{0xAA, 0x01, 0x00, 0x01}));
+  EXPECT_EQ(pty_.read(4), (Bytes{0xAA, 0x01, 0x00, 0x01}));
   const auto event = next_event();
   ASSERT_TRUE(event);
   EXPECT_EQ(event->kind, Kind::TX);
@@ -88,15 +87,15 @@ TEST_F(SerialWorkerTest, WritesTheFrameAndPostsTxAfterTheWrite) {
 TEST_F(SerialWorkerTest, ResponsesAmongNoiseArriveAsRxEventsInOrder) {
   std::atomic<int> told{0};
   worker.set_listener([&told] { ++told; });
-  worker.connect(pty.slave_path());
-  pty.write(Bytes{0x00, 0x7F, 0xBB, 0x02, 0x00, 0x02, 0x55, 0xBB, 0x01, 0x10, 0x11});
+  worker.connect(pty_.slave_path());
+  pty_.write(Bytes{0x00, 0x7F, 0xBB, 0x02, 0x00, 0x02, 0x55, 0xBB, 0x01, 0x10, 0x11});
   EXPECT_EQ(next_of_kind(Kind::RX, 2),
             (std::vector<Bytes>{{0xBB, 0x02, 0x00, 0x02}, {0xBB, 0x01, 0x10, 0x11}}));
   EXPECT_EQ(told, 2) << "the listener hears of every event";
 }
 
 TEST_F(SerialWorkerTest, ABurstOfResponsesIsDeliveredWholeAndInOrder) {
-  worker.connect(pty.slave_path());
+  worker.connect(pty_.slave_path());
   std::vector<Bytes> expected;
   Bytes burst;
   for (int n = 0; n < 300; ++n) {
@@ -104,7 +103,7 @@ TEST_F(SerialWorkerTest, ABurstOfResponsesIsDeliveredWholeAndInOrder) {
     expected.push_back(response);
     burst.insert(burst.end(), response.begin(), response.end());
   }
-  pty.write(burst);
+  pty_.write(burst);
   EXPECT_EQ(next_of_kind(Kind::RX, expected.size()), expected);
 }
 
@@ -112,7 +111,7 @@ TEST_F(SerialWorkerTest, SendWithoutAPortQueuesNothing) {
   worker.send(CMD.at("rock"));
   worker.send_stop();
   EXPECT_EQ(worker.tx_queue.size(), 0u);
-  worker.connect(pty.slave_path());
+  worker.connect(pty_.slave_path());
   worker.disconnect();
   worker.send(CMD.at("rock"));
   worker.send_stop();
@@ -121,9 +120,9 @@ TEST_F(SerialWorkerTest, SendWithoutAPortQueuesNothing) {
 }
 
 TEST_F(SerialWorkerTest, ManyCommandsGoOutInOrderNoneLost) {
-  worker.connect(pty.slave_path());
+  worker.connect(pty_.slave_path());
   const Bytes expected = queue_mixed(worker, 300);
-  EXPECT_EQ(pty.read(expected.size(), 20s), expected);
+  EXPECT_EQ(pty_.read(expected.size(), 20s), expected);
   for (int n = 0; n < 300; ++n) {
     const auto event = next_event();
     ASSERT_TRUE(event);
@@ -135,7 +134,7 @@ TEST_F(SerialWorkerTest, ManyCommandsGoOutInOrderNoneLost) {
 // holds is that they go out in order, the last one always, and each one is
 // logged.
 TEST_F(SerialWorkerTest, AFastDragEndsOnItsLastStepWithNoStepsLeftBehind) {
-  worker.connect(pty.slave_path());
+  worker.connect(pty_.slave_path());
   constexpr int steps = 300;
   for (int n = 0; n < steps; ++n) {
     const Bytes frame = direct_frame(n);
@@ -157,12 +156,12 @@ TEST_F(SerialWorkerTest, AFastDragEndsOnItsLastStepWithNoStepsLeftBehind) {
     previous = n;
     wire.insert(wire.end(), frame.begin(), frame.end());
   }
-  EXPECT_EQ(pty.read(wire.size()), wire) << "the TX events are the frames written";
-  EXPECT_TRUE(pty.drain().empty());
+  EXPECT_EQ(pty_.read(wire.size()), wire) << "the TX events are the frames written";
+  EXPECT_TRUE(pty_.drain().empty());
 }
 
 TEST_F(SerialWorkerTest, EveryStepOfADragSlowerThanTheFramesIsWritten) {
-  worker.connect(pty.slave_path());
+  worker.connect(pty_.slave_path());
   Bytes wire;
   for (int n = 0; n < 20; ++n) {
     const Bytes frame = direct_frame(n);
@@ -170,11 +169,11 @@ TEST_F(SerialWorkerTest, EveryStepOfADragSlowerThanTheFramesIsWritten) {
     ASSERT_EQ(next_of_kind(Kind::TX, 1), std::vector<Bytes>{frame});
     wire.insert(wire.end(), frame.begin(), frame.end());
   }
-  EXPECT_EQ(pty.read(wire.size()), wire);
+  EXPECT_EQ(pty_.read(wire.size()), wire);
 }
 
 TEST_F(SerialWorkerTest, StopReplacesEveryQueuedCommandAndGoesOutNext) {
-  worker.connect(pty.slave_path());
+  worker.connect(pty_.slave_path());
   queue_mixed(worker, 200);
   worker.send_stop();
   worker.send(CMD.at("repeat"));  // after the stop: kept, in order
@@ -208,17 +207,17 @@ TEST_F(SerialWorkerTest, StopReplacesEveryQueuedCommandAndGoesOutNext) {
   }
   wire.insert(wire.end(), stop.begin(), stop.end());
   wire.insert(wire.end(), repeat.begin(), repeat.end());
-  EXPECT_EQ(pty.read(wire.size()), wire);
-  EXPECT_TRUE(pty.drain().empty()) << "nothing queued before the stop follows it";
+  EXPECT_EQ(pty_.read(wire.size()), wire);
+  EXPECT_TRUE(pty_.drain().empty()) << "nothing queued before the stop follows it";
 }
 
 TEST_F(SerialWorkerTest, DisconnectDiscardsWhatWasNotWritten) {
-  worker.connect(pty.slave_path());
+  worker.connect(pty_.slave_path());
   const Bytes queued = queue_mixed(worker, 100);
   const std::size_t discarded = worker.disconnect();
   EXPECT_GT(discarded, 0u) << "the test needs commands still queued";
   EXPECT_EQ(worker.tx_queue.size(), 0u);
-  const Bytes written = pty.drain();
+  const Bytes written = pty_.drain();
   std::size_t frames = 0;
   for (std::size_t at = 0; at < written.size(); ++frames) {
     at += mixed_frame(static_cast<int>(frames)).size();
@@ -227,10 +226,10 @@ TEST_F(SerialWorkerTest, DisconnectDiscardsWhatWasNotWritten) {
             written);
   EXPECT_EQ(frames + discarded, 100u) << "every command written or counted";
 
-  worker.connect(pty.slave_path());
+  worker.connect(pty_.slave_path());
   worker.send(CMD.at("nop"));
-  EXPECT_EQ(pty.read(4), build_frame(CMD.at("nop"))) << "nothing old goes out first";
-  EXPECT_TRUE(pty.drain().empty());
+  EXPECT_EQ(pty_.read(4), build_frame(CMD.at("nop"))) << "nothing old goes out first";
+  EXPECT_TRUE(pty_.drain().empty());
 }
 
 TEST_F(SerialWorkerTest, OpenFailureLeavesTheWorkerIdle) {
@@ -242,23 +241,23 @@ TEST_F(SerialWorkerTest, OpenFailureLeavesTheWorkerIdle) {
   }
   EXPECT_FALSE(worker.is_open());
   EXPECT_EQ(worker.connection_id(), 0u) << "no thread was started";
-  worker.connect(pty.slave_path());  // and a later connect works
+  worker.connect(pty_.slave_path());  // and a later connect works
   EXPECT_TRUE(worker.is_open());
 }
 
 TEST_F(SerialWorkerTest, BusyPortIsRefused) {
-  PosixSerialPort other_program(pty.slave_path(), PortSettings{});
-  EXPECT_THROW(worker.connect(pty.slave_path()), SerialError);
+  PosixSerialPort other_program(pty_.slave_path(), PortSettings{});
+  EXPECT_THROW(worker.connect(pty_.slave_path()), SerialError);
   EXPECT_FALSE(worker.is_open());
 }
 
 TEST_F(SerialWorkerTest, ABoardThatGoesAwayWhileIdleIsReportedOnceAndTheLoopEnds) {
-  worker.connect(pty.slave_path());
-  pty.close_master();
+  worker.connect(pty_.slave_path());
+  pty_.close_master();
   const auto event = next_event();
   ASSERT_TRUE(event);
   EXPECT_EQ(event->kind, Kind::LOST);
-  EXPECT_NE(event->message.find(pty.slave_path()), std::string::npos) << event->message;
+  EXPECT_NE(event->message.find(pty_.slave_path()), std::string::npos) << event->message;
   EXPECT_EQ(event->connection, worker.connection_id());
 
   worker.send(CMD.at("rock"));  // a running loop would take it and fail to write it
@@ -293,11 +292,12 @@ TEST(SerialWorkerWrite, EveryFailedWriteIsAnErrorAndTheLoopGoesOn) {
   worker.send(CMD.at("rock"));
   worker.send(CMD.at("paper"));
   std::vector<LinkEvent> events;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (events.size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    if (auto event = worker.rx_queue.try_pop()) events.push_back(std::move(*event));
-    std::this_thread::sleep_for(2ms);
-  }
+  eventually(
+      [&] {
+        while (auto event = worker.rx_queue.try_pop()) events.push_back(std::move(*event));
+        return events.size() >= 2;
+      },
+      5s, 2ms);
   ASSERT_EQ(events.size(), 2u);
   for (const LinkEvent& event : events) {
     EXPECT_EQ(event.kind, Kind::ERROR);
@@ -359,13 +359,13 @@ TEST(SerialWorkerHangUp, IsLostOnceWithTheReasonTheReadGave) {
 }
 
 TEST_F(SerialWorkerTest, DisconnectAndDestructionEndTheThread) {
-  worker.connect(pty.slave_path());
-  pty.write(Bytes{0xBB});  // the read step may be waiting for the rest of a frame
+  worker.connect(pty_.slave_path());
+  pty_.write(Bytes{0xBB});  // the read step may be waiting for the rest of a frame
   worker.disconnect();
   EXPECT_FALSE(worker.is_open());
 
   auto connected = std::make_unique<SerialWorker>();
-  connected->connect(pty.slave_path());
+  connected->connect(pty_.slave_path());
   connected->send(CMD.at("rock"));
   connected.reset();  // the window closing while connected: no terminate, no hang
 }

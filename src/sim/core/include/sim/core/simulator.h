@@ -44,7 +44,6 @@ class Simulator {
   Simulator(std::uint32_t seed, TimePoint start);
 
   void set_faults(const FaultSettings& settings) { faults_ = settings; }
-  const FaultSettings& faults() const { return faults_; }
 
   // Called for every frame the parser reports, before it is answered; the
   // frame's bytes are valid only during the call.

@@ -38,7 +38,6 @@ class Board {
 
   const HandModel& hand() const { return hand_; }
   Side side() const { return side_; }
-  bool gesture_moving() const { return move_ == Move::Gesture; }
 
  private:
   enum class Move { None, Gesture, Direct };
