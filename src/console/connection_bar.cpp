@@ -28,7 +28,7 @@ const QColor STATUS_GREEN(0x00, 0x80, 0x00);
 const QColor STATUS_AMBER(0xB8, 0x86, 0x0B);  // the board does not answer
 }  // namespace
 
-QLayout* HandGUI::_build_connection_bar() {
+QLayout* HandGUI::build_connection_bar() {
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(8, 4, 8, 4);
   bar->setSpacing(0);
@@ -39,39 +39,39 @@ QLayout* HandGUI::_build_connection_bar() {
   port_cb = new quenvaro::console::PortBox(16);
   port_cb->setObjectName(QStringLiteral("port_cb"));
   port_cb->setAccessibleName(QStringLiteral("串口"));
-  QObject::connect(port_cb, &QComboBox::currentIndexChanged, _context,
+  QObject::connect(port_cb, &QComboBox::currentIndexChanged, context_,
                    [this] { port_var = port_cb->chosen_port(); });
   bar->addWidget(port_cb);
   _refresh_ports();
   bar->addSpacing(2 + 2);
 
   auto* refresh_btn = make_button(QStringLiteral("刷新"), QStringLiteral("refresh_btn"), 5);
-  QObject::connect(refresh_btn, &QPushButton::clicked, _context, [this] { _refresh_ports(); });
+  QObject::connect(refresh_btn, &QPushButton::clicked, context_, [this] { _refresh_ports(); });
   bar->addWidget(refresh_btn);
   bar->addSpacing(2 + 2);
 
   connect_btn = make_button(QStringLiteral("连接"), QStringLiteral("connect_btn"));
-  QObject::connect(connect_btn, &QPushButton::clicked, _context, [this] { _toggle_connect(); });
+  QObject::connect(connect_btn, &QPushButton::clicked, context_, [this] { _toggle_connect(); });
   bar->addWidget(connect_btn);
   bar->addSpacing(2 + 8);
 
   // Never narrower than the widest state with the name cut to its ellipsis.
   status_label = new quenvaro::console::StatusLabel(QStringLiteral("● … (无应答)"));
   status_label->setObjectName(QStringLiteral("status_label"));
-  _show_status();
+  show_status();
   bar->addWidget(status_label);
   bar->addStretch(1);
   return bar;
 }
 
 void HandGUI::_refresh_ports() {
-  const std::vector<quenvaro::PortInfo> ports = _list_ports();
+  const std::vector<quenvaro::PortInfo> ports = list_ports_();
   // While connected the choice is the open port, whatever the operator
   // pointed at since; otherwise the operator's, while it is still listed.
   std::string kept = port_var;
-  if (_connection.connected()) {
+  if (connection_.connected()) {
     const auto open = std::find_if(ports.begin(), ports.end(), [this](const auto& port) {
-      return quenvaro::console::shown_port_name(port.path) == _connected_port;
+      return quenvaro::console::shown_port_name(port.path) == connected_port_;
     });
     if (open != ports.end()) kept = open->path;
   }
@@ -88,8 +88,8 @@ void HandGUI::_refresh_ports() {
 }
 
 void HandGUI::_toggle_connect() {
-  if (_connection.connected()) {
-    _disconnect();
+  if (connection_.connected()) {
+    disconnect();
     return;
   }
   const std::string port = port_var;
@@ -99,10 +99,10 @@ void HandGUI::_toggle_connect() {
   }
   const QString name = quenvaro::console::shown_port_name(port);
   try {
-    _connection.connect(port);
-    _connected_port = name;
+    connection_.connect(port);
+    connected_port_ = name;
     connect_btn->setText(QStringLiteral("断开"));
-    _show_status();
+    show_status();
     _log(QStringLiteral("已连接 ") + name);
     // Gives the board time to settle after the open before the first frame.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -113,45 +113,45 @@ void HandGUI::_toggle_connect() {
 }
 
 void HandGUI::_send(std::uint8_t cmd_id, quenvaro::Bytes payload) {
-  if (!_connection.connected()) {
+  if (!connection_.connected()) {
     _log(QStringLiteral("未连接，请先连接串口"));
     return;
   }
-  _connection.send(cmd_id, std::move(payload));
+  connection_.send(cmd_id, std::move(payload));
 }
 
-void HandGUI::_disconnect() {
-  _let_go_of_sliders();
-  const std::size_t discarded = _connection.disconnect();
-  _written_angles_due = _written_angles_due || discarded > 0;
-  _after_drain();  // at once when every frame written has been seen
-  _deadline_timer->stop();
+void HandGUI::disconnect() {
+  let_go_of_sliders();
+  const std::size_t discarded = connection_.disconnect();
+  written_angles_due_ = written_angles_due_ || discarded > 0;
+  after_drain();  // at once when every frame written has been seen
+  deadline_timer_->stop();
   connect_btn->setText(QStringLiteral("连接"));
-  _show_status();
+  show_status();
   if (discarded > 0) _log(QString::fromStdString(quenvaro::session::discarded_text(discarded)));
   _log(QStringLiteral("已断开"));
 }
 
-void HandGUI::_stop() {
-  _let_go_of_sliders();
-  if (!_connection.connected()) {
+void HandGUI::send_stop() {
+  let_go_of_sliders();
+  if (!connection_.connected()) {
     _send(quenvaro::CMD.at("stop"));  // only logs that it is not connected
     return;
   }
-  _connection.send_stop();
+  connection_.send_stop();
 }
 
-void HandGUI::_show_status() {
+void HandGUI::show_status() {
   const QString mark = QStringLiteral("● ");
   QString name = QStringLiteral("未连接");
   QString suffix;
   QColor colour = STATUS_RED;
-  if (_connection.silent()) {
-    name = _connected_port;
+  if (connection_.silent()) {
+    name = connected_port_;
     suffix = QStringLiteral(" (无应答)");
     colour = STATUS_AMBER;
-  } else if (_connection.connected()) {
-    name = _connected_port;
+  } else if (connection_.connected()) {
+    name = connected_port_;
     colour = STATUS_GREEN;
   }
   // Every drain asks; most change nothing.

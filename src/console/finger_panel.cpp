@@ -29,7 +29,7 @@ QLabel* value_label(const QString& object_name) {
 
 }  // namespace
 
-QWidget* HandGUI::_build_finger_panel() {
+QWidget* HandGUI::build_finger_panel() {
   auto* panel = new QGroupBox(QStringLiteral("手指差动控制 (弯曲/伸直 + 左右摆动)"));
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 2, 0, 0);
@@ -43,17 +43,17 @@ QWidget* HandGUI::_build_finger_panel() {
   for (int f = 0; f < FINGER_COUNT; ++f) {
     const auto i = static_cast<std::size_t>(f);
     const QString name = QString::fromUtf8(FINGERS[i].label);
-    FingerRow& row = _finger_rows[i];
+    FingerRow& row = finger_rows_[i];
     row.flex = {make_slider(FLEX_MIN, FLEX_MAX, false, name + QStringLiteral(" 弯曲"),
                             QStringLiteral("diff_flex_slider_%1").arg(f)),
                 value_label(QStringLiteral("diff_flex_label_%1").arg(f))};
     row.base = {make_slider(BASE_MIN, BASE_MAX, false, name + QStringLiteral(" 摆动"),
                             QStringLiteral("diff_base_slider_%1").arg(f)),
                 value_label(QStringLiteral("diff_base_label_%1").arg(f))};
-    _set_diff(f, diff_flex_vars[i], diff_base_vars[i]);
-    QObject::connect(row.flex.slider, &QSlider::valueChanged, _context,
+    set_diff(f, diff_flex_vars[i], diff_base_vars[i]);
+    QObject::connect(row.flex.slider, &QSlider::valueChanged, context_,
                      [this, f](int position) { _on_diff_flex(f, position); });
-    QObject::connect(row.base.slider, &QSlider::valueChanged, _context,
+    QObject::connect(row.base.slider, &QSlider::valueChanged, context_,
                      [this, f](int position) { _on_diff_base(f, position); });
 
     rows->addWidget(make_label(name, 5), f, NAME);
@@ -70,7 +70,7 @@ QWidget* HandGUI::_build_finger_panel() {
   auto* centre = make_button(QStringLiteral("全部归中 (%1°)").arg(ANGLE_CENTRE),
                              QStringLiteral("diff_mid_btn"));
   centre->setAccessibleName(QStringLiteral("手指差动 全部归中"));
-  QObject::connect(centre, &QPushButton::clicked, _context, [this] { _diff_mid(); });
+  QObject::connect(centre, &QPushButton::clicked, context_, [this] { _diff_mid(); });
   auto* button_row = padded(centre, 4, 2, 0, 2);
   button_row->addStretch(1);
   column->addLayout(button_row);
@@ -80,35 +80,35 @@ QWidget* HandGUI::_build_finger_panel() {
 
 void HandGUI::_on_diff_flex(int finger, double position) {
   const auto i = static_cast<std::size_t>(finger);
-  _set_diff(finger, slider_value(position, FLEX_MIN, FLEX_MAX), diff_base_vars[i]);
+  set_diff(finger, slider_value(position, FLEX_MIN, FLEX_MAX), diff_base_vars[i]);
   _diff_compute_and_send(finger);
 }
 
 void HandGUI::_on_diff_base(int finger, double position) {
   const auto i = static_cast<std::size_t>(finger);
-  _set_diff(finger, diff_flex_vars[i], slider_value(position, BASE_MIN, BASE_MAX));
+  set_diff(finger, diff_flex_vars[i], slider_value(position, BASE_MIN, BASE_MAX));
   _diff_compute_and_send(finger);
 }
 
 void HandGUI::_diff_compute_and_send(int finger) {
   const auto i = static_cast<std::size_t>(finger);
   const auto angles = mix_finger(diff_base_vars[i], diff_flex_vars[i]);
-  _set_servo(joint1_servo(finger), angles.joint1);
-  _set_servo(joint2_servo(finger), angles.joint2);
-  _send_angles();
+  set_servo(joint1_servo(finger), angles.joint1);
+  set_servo(joint2_servo(finger), angles.joint2);
+  send_angles();
 }
 
 void HandGUI::_diff_mid() {
-  for (int f = 0; f < FINGER_COUNT; ++f) _set_diff(f, 0, ANGLE_CENTRE);
-  for (int servo = 0; servo < SERVO_COUNT; ++servo) _set_servo(servo, ANGLE_CENTRE);
-  _send_angles();
+  for (int f = 0; f < FINGER_COUNT; ++f) set_diff(f, 0, ANGLE_CENTRE);
+  for (int servo = 0; servo < SERVO_COUNT; ++servo) set_servo(servo, ANGLE_CENTRE);
+  send_angles();
 }
 
-void HandGUI::_set_diff(int finger, int flex, int base) {
+void HandGUI::set_diff(int finger, int flex, int base) {
   const auto i = static_cast<std::size_t>(finger);
   diff_flex_vars[i] = flex;
   diff_base_vars[i] = base;
-  const FingerRow& row = _finger_rows[i];
+  const FingerRow& row = finger_rows_[i];
   const QSignalBlocker quiet_flex(row.flex.slider);
   const QSignalBlocker quiet_base(row.base.slider);
   row.flex.slider->setValue(flex);

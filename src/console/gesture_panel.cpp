@@ -29,7 +29,7 @@ constexpr std::array<Side, 2> SIDES{{{"右手", "R"}, {"左手", "L"}}};
 
 }  // namespace
 
-QWidget* HandGUI::_build_gesture_panel() {
+QWidget* HandGUI::build_gesture_panel() {
   auto* panel = new QGroupBox(QStringLiteral("手势命令"));
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(2, 2, 2, 2);
@@ -40,7 +40,7 @@ QWidget* HandGUI::_build_gesture_panel() {
     auto* button = make_button(
         QString::fromUtf8(gesture.label),
         QStringLiteral("gesture_") + QString::fromStdString(quenvaro::command_name(command)), 8);
-    QObject::connect(button, &QPushButton::clicked, _context,
+    QObject::connect(button, &QPushButton::clicked, context_,
                      [this, command] { _gesture(command); });
     grid->addWidget(button, k / GESTURE_COLUMNS, k % GESTURE_COLUMNS);
     ++k;
@@ -48,46 +48,46 @@ QWidget* HandGUI::_build_gesture_panel() {
   for (int column = 0; column < GESTURE_COLUMNS; ++column) grid->setColumnStretch(column, 1);
 
   const int hand_row = (k + GESTURE_COLUMNS - 1) / GESTURE_COLUMNS;
-  grid->addLayout(_build_hand_row(), hand_row, 0, 1, GESTURE_COLUMNS);
+  grid->addLayout(build_hand_row(), hand_row, 0, 1, GESTURE_COLUMNS);
   grid->setRowStretch(hand_row + 1, 1);  // the buttons stay at the top of a tall cell
   return panel;
 }
 
-QLayout* HandGUI::_build_hand_row() {
+QLayout* HandGUI::build_hand_row() {
   auto* row = new QHBoxLayout;
   // 8 px below the buttons' own 2 px, of which the grid spacing gives 4.
   row->setContentsMargins(0, 2 + 8 - 4, 0, 2);
   row->setSpacing(0);
   row->addWidget(make_label(QStringLiteral("手:")));
 
-  auto* group = new QButtonGroup(_context);
+  auto* group = new QButtonGroup(context_);
   for (std::size_t k = 0; k < SIDES.size(); ++k) {
     const Side& side = SIDES[k];
     auto* radio = new QRadioButton(QString::fromUtf8(side.label));
     radio->setObjectName(QStringLiteral("side_") + QLatin1String(side.value));
     group->addButton(radio);
-    _side_buttons[k] = radio;
+    side_buttons_[k] = radio;
     const std::string value = side.value;
     // clicked, not toggled: a click on the side already chosen sends it again.
-    QObject::connect(radio, &QRadioButton::clicked, _context, [this, value] {
+    QObject::connect(radio, &QRadioButton::clicked, context_, [this, value] {
       // A side that cannot be sent is not shown: the board keeps its own.
-      if (_connection.connected()) side_var = value;
-      _show_side();
+      if (connection_.connected()) side_var = value;
+      show_side();
       _set_side();  // while disconnected, only the refusal is logged
     });
     row->addSpacing(4);
     row->addWidget(radio);
     row->addSpacing(4);
   }
-  _show_side();
+  show_side();
   row->addStretch(1);
 
   auto* stop_btn = make_button(QStringLiteral("停止"), QStringLiteral("stop_btn"), 5);
   // On the press, not the release: mouse, touch, Space and the accessible
   // press (whose animated click releases only 100 ms later) all press it.
-  QObject::connect(stop_btn, &QPushButton::pressed, _context, [this] { _stop(); });
+  QObject::connect(stop_btn, &QPushButton::pressed, context_, [this] { send_stop(); });
   auto* repeat_btn = make_button(QStringLiteral("重复"), QStringLiteral("repeat_btn"), 5);
-  QObject::connect(repeat_btn, &QPushButton::clicked, _context,
+  QObject::connect(repeat_btn, &QPushButton::clicked, context_,
                    [this] { _send(quenvaro::CMD.at("repeat")); });
   row->addSpacing(2);
   row->addWidget(stop_btn);
@@ -99,9 +99,9 @@ QLayout* HandGUI::_build_hand_row() {
 
 void HandGUI::_gesture(std::uint8_t command) { _send(command); }
 
-void HandGUI::_show_side() {
+void HandGUI::show_side() {
   for (std::size_t k = 0; k < SIDES.size(); ++k) {
-    _side_buttons[k]->setChecked(side_var == SIDES[k].value);
+    side_buttons_[k]->setChecked(side_var == SIDES[k].value);
   }
 }
 

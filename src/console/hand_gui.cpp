@@ -17,36 +17,36 @@ using quenvaro::console::separator;
 
 HandGUI::HandGUI(QWidget* root_window, PortLister list_ports, const PortWatcherMaker& watch_ports,
                  const quenvaro::session::TimeSource& time)
-    : root(_prepare_window(root_window)),
-      _connection({}, time),
-      _list_ports(std::move(list_ports)),
-      _context(new QObject(root_window)) {
-  _deadline_timer = new QTimer(_context);
-  _deadline_timer->setSingleShot(true);
-  _deadline_timer->setTimerType(Qt::PreciseTimer);  // never before the deadline
-  QObject::connect(_deadline_timer, &QTimer::timeout, _context, [this] { _poll_rx(); });
-  _drain_timer = new QTimer(_context);
-  _drain_timer->setSingleShot(true);
-  QObject::connect(_drain_timer, &QTimer::timeout, _context, [this] { _poll_rx(); });
-  _wakeup = std::make_shared<quenvaro::console::GuiWakeup>(_context, [this] { _poll_rx(); });
-  _connection.set_listener([wakeup = _wakeup] { wakeup->post(); });
+    : root(prepare_window(root_window)),
+      connection_({}, time),
+      list_ports_(std::move(list_ports)),
+      context_(new QObject(root_window)) {
+  deadline_timer_ = new QTimer(context_);
+  deadline_timer_->setSingleShot(true);
+  deadline_timer_->setTimerType(Qt::PreciseTimer);  // never before the deadline
+  QObject::connect(deadline_timer_, &QTimer::timeout, context_, [this] { _poll_rx(); });
+  drain_timer_ = new QTimer(context_);
+  drain_timer_->setSingleShot(true);
+  QObject::connect(drain_timer_, &QTimer::timeout, context_, [this] { _poll_rx(); });
+  wakeup_ = std::make_shared<quenvaro::console::GuiWakeup>(context_, [this] { _poll_rx(); });
+  connection_.set_listener([wakeup = wakeup_] { wakeup->post(); });
   _build_ui();
-  _bind_keys();
+  bind_keys();
   new quenvaro::console::PortWatch(
-      watch_ports ? watch_ports() : nullptr, port_cb, [this] { _refresh_ports(); }, _context);
+      watch_ports ? watch_ports() : nullptr, port_cb, [this] { _refresh_ports(); }, context_);
   _poll_rx();
 }
 
 HandGUI::~HandGUI() {
   // The worker thread may still post until the worker is gone: from now on
   // that reaches nothing.
-  _wakeup->detach();
+  wakeup_->detach();
   // The context may already be gone with root; otherwise it takes the timer
   // and every connection with it, so no handler can reach a dead HandGUI.
-  delete _context.data();
+  delete context_.data();
 }
 
-QWidget* HandGUI::_prepare_window(QWidget* window) {
+QWidget* HandGUI::prepare_window(QWidget* window) {
   window->setWindowTitle(QStringLiteral("Quenvaro 灵巧手控制台"));
   window->resize(720, 600);
   return window;
@@ -57,7 +57,7 @@ void HandGUI::_build_ui() {
   window->setContentsMargins(0, 0, 0, 0);
   window->setSpacing(0);
 
-  window->addLayout(_build_connection_bar());
+  window->addLayout(build_connection_bar());
   window->addLayout(separator());
 
   auto* middle = new QGridLayout;
@@ -65,25 +65,25 @@ void HandGUI::_build_ui() {
   middle->setSpacing(0);
   middle->setColumnStretch(0, 1);
   middle->setColumnStretch(1, 1);
-  middle->addLayout(padded(_build_gesture_panel(), 0, 0, 4, 0), 0, 0);
-  middle->addLayout(padded(_build_servo_panel(), 4, 0, 0, 0), 0, 1);
-  middle->addLayout(padded(_build_finger_panel(), 0, 4, 4, 0), 1, 0, 1, 2);
+  middle->addLayout(padded(build_gesture_panel(), 0, 0, 4, 0), 0, 0);
+  middle->addLayout(padded(build_servo_panel(), 4, 0, 0, 0), 0, 1);
+  middle->addLayout(padded(build_finger_panel(), 0, 4, 4, 0), 1, 0, 1, 2);
   window->addLayout(middle, 1);
 
   window->addLayout(separator());
-  window->addLayout(padded(_build_log_panel(), 8, 0, 8, 4), 1);
+  window->addLayout(padded(build_log_panel(), 8, 0, 8, 4), 1);
 }
 
-void HandGUI::_bind_keys() {
+void HandGUI::bind_keys() {
   // Window-wide, so they work whichever control has the focus.
   auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), root);
   refresh->setContext(Qt::WindowShortcut);
-  QObject::connect(refresh, &QShortcut::activated, _context, [this] { _refresh_ports(); });
+  QObject::connect(refresh, &QShortcut::activated, context_, [this] { _refresh_ports(); });
   auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), root);
   stop->setContext(Qt::WindowShortcut);
-  QObject::connect(stop, &QShortcut::activated, _context, [this] {
+  QObject::connect(stop, &QShortcut::activated, context_, [this] {
     // Esc in the open port list means "close the list", nothing more.
     if (port_cb->list_has_keys()) return;
-    _stop();
+    send_stop();
   });
 }

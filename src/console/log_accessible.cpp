@@ -15,9 +15,9 @@ namespace {
 // characters, words and sentences; nothing else is asked of it.
 class Piece final : public QAccessibleTextInterface {
  public:
-  explicit Piece(QString text) : _text(std::move(text)) {}
-  QString text(int start, int end) const override { return _text.mid(start, end - start); }
-  int characterCount() const override { return static_cast<int>(_text.size()); }
+  explicit Piece(QString text) : text_(std::move(text)) {}
+  QString text(int start, int end) const override { return text_.mid(start, end - start); }
+  int characterCount() const override { return static_cast<int>(text_.size()); }
   void selection(int /*index*/, int* start, int* end) const override { *start = *end = 0; }
   int selectionCount() const override { return 0; }
   void addSelection(int /*start*/, int /*end*/) override {}
@@ -34,7 +34,7 @@ class Piece final : public QAccessibleTextInterface {
   }
 
  private:
-  QString _text;
+  QString text_;
 };
 
 enum class Side { BEFORE, AT, AFTER };

@@ -30,7 +30,7 @@ QFont log_font() {
 
 }  // namespace
 
-QWidget* HandGUI::_build_log_panel() {
+QWidget* HandGUI::build_log_panel() {
   auto* frame = new QGroupBox(QStringLiteral("通信日志"));
   auto* layout = new QHBoxLayout(frame);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -44,9 +44,9 @@ QWidget* HandGUI::_build_log_panel() {
   return frame;
 }
 
-void HandGUI::_log(const QString& message) { _log_lines({message}); }
+void HandGUI::_log(const QString& message) { log_lines({message}); }
 
-void HandGUI::_log_lines(const QStringList& messages) {
+void HandGUI::log_lines(const QStringList& messages) {
   if (messages.isEmpty()) return;
   const QTime now = QTime::currentTime();
   QStringList lines;

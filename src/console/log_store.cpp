@@ -60,30 +60,30 @@ void LogStore::Lines::add(std::string_view line) {
   char_starts.push_back(char_starts.back() + utf16_units(line) + 1);
 }
 
-LogStore::LogStore() : _open(std::make_unique<Lines>()), _codec(std::make_unique<Codec>()) {
-  if (!_codec->compress || !_codec->decompress) throw std::runtime_error("zstd: out of memory");
-  _open->text.reserve(CHUNK_BYTES);
+LogStore::LogStore() : open_(std::make_unique<Lines>()), codec_(std::make_unique<Codec>()) {
+  if (!codec_->compress || !codec_->decompress) throw std::runtime_error("zstd: out of memory");
+  open_->text.reserve(CHUNK_BYTES);
 }
 
 LogStore::~LogStore() = default;
 
 void LogStore::append(std::string_view line) {
-  if (_open->line_count() > 0 && _open->text.size() + line.size() + 1 > CHUNK_BYTES) _seal();
+  if (open_->line_count() > 0 && open_->text.size() + line.size() + 1 > CHUNK_BYTES) seal();
   if (line.size() >= CHUNK_BYTES) {
     // A line longer than a chunk is a chunk of its own, compressed from
     // where it is rather than copied first.
-    _push_sealed(_compress({line, "\n"}), line.size() + 1, 1, utf16_units(line) + 1);
+    push_sealed(compress({line, "\n"}), line.size() + 1, 1, utf16_units(line) + 1);
     return;
   }
-  _open->add(line);
-  if (_open->text.size() >= CHUNK_BYTES) _seal();
+  open_->add(line);
+  if (open_->text.size() >= CHUNK_BYTES) seal();
 }
 
-std::string LogStore::_compress(std::initializer_list<std::string_view> parts) const {
-  ZSTD_CCtx* context = _codec->compress.get();
+std::string LogStore::compress(std::initializer_list<std::string_view> parts) const {
+  ZSTD_CCtx* context = codec_->compress.get();
   std::size_t total = 0;
   for (const std::string_view part : parts) total += part.size();
-  std::string& frame = _codec->frame;
+  std::string& frame = codec_->frame;
   frame.resize(std::max(frame.size(), ZSTD_compressBound(total)));
   const auto check = [](std::size_t result) {
     if (ZSTD_isError(result) != 0U) {
@@ -108,43 +108,43 @@ std::string LogStore::_compress(std::initializer_list<std::string_view> parts) c
   return {frame.data(), out.pos};  // a string of exactly its size
 }
 
-void LogStore::_push_sealed(std::string frame, std::size_t text_bytes, std::size_t lines,
+void LogStore::push_sealed(std::string frame, std::size_t text_bytes, std::size_t lines,
                             std::uint64_t units) {
-  _compressed_bytes += frame.size();
-  _sealed.push_back(Sealed{.first_line = _open_first_line,
-                           .first_char = _open_first_char,
+  compressed_bytes_ += frame.size();
+  sealed_.push_back(Sealed{.first_line = open_first_line_,
+                           .first_char = open_first_char_,
                            .text_bytes = text_bytes,
                            .frame = std::move(frame)});
-  _open_first_line += lines;
-  _open_first_char += units;
+  open_first_line_ += lines;
+  open_first_char_ += units;
 }
 
-void LogStore::_seal() {
-  _push_sealed(_compress({_open->text}), _open->text.size(), _open->line_count(),
-               _open->char_starts.back());
+void LogStore::seal() {
+  push_sealed(compress({open_->text}), open_->text.size(), open_->line_count(),
+               open_->char_starts.back());
   // The lines just written are the ones drawn next: they stay decompressed.
-  if (_cache.size() == CACHED_CHUNKS) {
-    _cache.erase(
-        std::min_element(_cache.begin(), _cache.end(),
+  if (cache_.size() == CACHED_CHUNKS) {
+    cache_.erase(
+        std::min_element(cache_.begin(), cache_.end(),
                          [](const Cached& a, const Cached& b) { return a.used < b.used; }));
   }
-  _cache.push_back(Cached{_sealed.size() - 1, ++_uses, std::move(_open)});
-  _open = std::make_unique<Lines>();
-  _open->text.reserve(CHUNK_BYTES);
+  cache_.push_back(Cached{sealed_.size() - 1, ++uses_, std::move(open_)});
+  open_ = std::make_unique<Lines>();
+  open_->text.reserve(CHUNK_BYTES);
 }
 
-const LogStore::Lines& LogStore::_decompressed(std::size_t chunk) const {
-  const auto hit = std::find_if(_cache.begin(), _cache.end(),
+const LogStore::Lines& LogStore::decompressed(std::size_t chunk) const {
+  const auto hit = std::find_if(cache_.begin(), cache_.end(),
                                 [chunk](const Cached& c) { return c.chunk == chunk; });
-  if (hit != _cache.end()) {
-    hit->used = ++_uses;
+  if (hit != cache_.end()) {
+    hit->used = ++uses_;
     return *hit->lines;
   }
-  const Sealed& sealed = _sealed[chunk];
+  const Sealed& sealed = sealed_[chunk];
   auto lines = std::make_unique<Lines>();
   lines->text.resize(sealed.text_bytes);
   const std::size_t size =
-      ZSTD_decompressDCtx(_codec->decompress.get(), lines->text.data(), lines->text.size(),
+      ZSTD_decompressDCtx(codec_->decompress.get(), lines->text.data(), lines->text.size(),
                           sealed.frame.data(), sealed.frame.size());
   if (ZSTD_isError(size) != 0U || size != sealed.text_bytes) {
     throw std::runtime_error("zstd: a log chunk does not decompress");
@@ -158,41 +158,41 @@ const LogStore::Lines& LogStore::_decompressed(std::size_t chunk) const {
                                  utf16_units(text.substr(from, end - from)) + 1);
     from = end + 1;
   }
-  if (_cache.size() < CACHED_CHUNKS) {
-    _cache.push_back(Cached{chunk, ++_uses, std::move(lines)});
-    return *_cache.back().lines;
+  if (cache_.size() < CACHED_CHUNKS) {
+    cache_.push_back(Cached{chunk, ++uses_, std::move(lines)});
+    return *cache_.back().lines;
   }
   Cached& oldest =
-      *std::min_element(_cache.begin(), _cache.end(),
+      *std::min_element(cache_.begin(), cache_.end(),
                         [](const Cached& a, const Cached& b) { return a.used < b.used; });
-  oldest = Cached{chunk, ++_uses, std::move(lines)};
+  oldest = Cached{chunk, ++uses_, std::move(lines)};
   return *oldest.lines;
 }
 
-LogStore::Located LogStore::_located(std::size_t chunk) const {
-  return {&_decompressed(chunk), _sealed[chunk].first_line, _sealed[chunk].first_char};
+LogStore::Located LogStore::located(std::size_t chunk) const {
+  return {&decompressed(chunk), sealed_[chunk].first_line, sealed_[chunk].first_char};
 }
 
-LogStore::Located LogStore::_chunk_of_line(std::size_t index) const {
-  if (index >= _open_first_line) return {_open.get(), _open_first_line, _open_first_char};
+LogStore::Located LogStore::chunk_of_line(std::size_t index) const {
+  if (index >= open_first_line_) return {open_.get(), open_first_line_, open_first_char_};
   const auto after = std::upper_bound(
-      _sealed.begin(), _sealed.end(), index,
+      sealed_.begin(), sealed_.end(), index,
       [](std::size_t line, const Sealed& sealed) { return line < sealed.first_line; });
-  return _located(static_cast<std::size_t>(after - _sealed.begin()) - 1);
+  return located(static_cast<std::size_t>(after - sealed_.begin()) - 1);
 }
 
-LogStore::Located LogStore::_chunk_of_offset(std::uint64_t offset) const {
-  if (offset >= _open_first_char && _open->line_count() > 0) {
-    return {_open.get(), _open_first_line, _open_first_char};
+LogStore::Located LogStore::chunk_of_offset(std::uint64_t offset) const {
+  if (offset >= open_first_char_ && open_->line_count() > 0) {
+    return {open_.get(), open_first_line_, open_first_char_};
   }
   const auto after = std::upper_bound(
-      _sealed.begin(), _sealed.end(), offset,
+      sealed_.begin(), sealed_.end(), offset,
       [](std::uint64_t at, const Sealed& sealed) { return at < sealed.first_char; });
-  return _located(static_cast<std::size_t>(after - _sealed.begin()) - 1);
+  return located(static_cast<std::size_t>(after - sealed_.begin()) - 1);
 }
 
 std::string_view LogStore::line(std::size_t index) const {
-  const Located chunk = _chunk_of_line(index);
+  const Located chunk = chunk_of_line(index);
   const std::size_t i = index - chunk.first_line;
   const std::size_t from = chunk.lines->byte_starts[i];
   return std::string_view(chunk.lines->text)
@@ -200,24 +200,24 @@ std::string_view LogStore::line(std::size_t index) const {
 }
 
 std::uint64_t LogStore::characters() const {
-  const std::uint64_t with_newlines = _open_first_char + _open->char_starts.back();
+  const std::uint64_t with_newlines = open_first_char_ + open_->char_starts.back();
   return with_newlines == 0 ? 0 : with_newlines - 1;  // no '\n' after the last line
 }
 
 std::uint64_t LogStore::line_start(std::size_t index) const {
-  const Located chunk = _chunk_of_line(index);
+  const Located chunk = chunk_of_line(index);
   return chunk.first_char + chunk.lines->char_starts[index - chunk.first_line];
 }
 
 std::uint64_t LogStore::line_length(std::size_t index) const {
-  const Located chunk = _chunk_of_line(index);
+  const Located chunk = chunk_of_line(index);
   const std::size_t i = index - chunk.first_line;
   return chunk.lines->char_starts[i + 1] - chunk.lines->char_starts[i] - 1;
 }
 
 std::size_t LogStore::line_at(std::uint64_t offset) const {
   if (offset >= characters()) return size() - 1;
-  const Located chunk = _chunk_of_offset(offset);
+  const Located chunk = chunk_of_offset(offset);
   const auto& starts = chunk.lines->char_starts;
   const auto after = std::upper_bound(starts.begin(), starts.end(), offset - chunk.first_char);
   return chunk.first_line + static_cast<std::size_t>(after - starts.begin()) - 1;

@@ -24,7 +24,7 @@ QString to_qstring(std::string_view text) {
 }  // namespace
 
 LogView::LogView(QWidget* parent, std::uint64_t accessible_limit)
-    : QAbstractScrollArea(parent), _accessible_limit(accessible_limit) {
+    : QAbstractScrollArea(parent), accessible_limit_(accessible_limit) {
   install_log_accessible();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // long lines wrap
   setFocusPolicy(Qt::StrongFocus);
@@ -36,29 +36,29 @@ LogView::~LogView() = default;
 
 void LogView::append_lines(const QStringList& lines) {
   if (lines.isEmpty()) return;
-  const bool had_lines = !_store.empty();
-  const std::uint64_t appended_from = _store.characters();  // the '\n' before them, if any
+  const bool had_lines = !store_.empty();
+  const std::uint64_t appended_from = store_.characters();  // the '\n' before them, if any
   for (const QString& entry : lines) {
     for (const QString& line : entry.split(QLatin1Char('\n'))) {
       const QByteArray bytes = line.toUtf8();
-      _store.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      store_.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
   }
-  const TextWindow before = _window;
-  _window = tail_window(_store, _accessible_limit);
-  _update_range();
+  const TextWindow before = window_;
+  window_ = tail_window(store_, accessible_limit_);
+  update_range();
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   viewport()->update();
   if (QAccessible::isActive()) {
     QString appended = lines.join(QLatin1Char('\n'));
     if (had_lines) appended.prepend(QLatin1Char('\n'));
-    _tell_screen_readers(before, appended_from, appended);
+    tell_screen_readers(before, appended_from, appended);
   }
 }
 
-void LogView::_tell_screen_readers(const TextWindow& before, std::uint64_t appended_from,
+void LogView::tell_screen_readers(const TextWindow& before, std::uint64_t appended_from,
                                    const QString& appended) {
-  const WindowChange change = window_change(before, _window, appended_from);
+  const WindowChange change = window_change(before, window_, appended_from);
   if (change.removed > 0) {
     // As Qt's own text widgets do, the length of what went counts, not its
     // text, which would have to be decompressed for nothing.
@@ -71,11 +71,11 @@ void LogView::_tell_screen_readers(const TextWindow& before, std::uint64_t appen
 }
 
 QString LogView::line(int index) const {
-  return to_qstring(_store.line(static_cast<std::size_t>(index)));
+  return to_qstring(store_.line(static_cast<std::size_t>(index)));
 }
 
 int LogView::line_length(int index) const {
-  return static_cast<int>(_store.line_length(static_cast<std::size_t>(index)));
+  return static_cast<int>(store_.line_length(static_cast<std::size_t>(index)));
 }
 
 QStringList LogView::lines() const {
@@ -90,10 +90,10 @@ QString LogView::text() const { return text(0, character_count()); }
 QString LogView::text(std::uint64_t start, std::uint64_t end) const {
   end = std::min(end, character_count());
   QString text;
-  if (_store.empty() || start >= end) return text;
-  for (std::size_t i = _store.line_at(start);; ++i) {
-    const std::uint64_t from = _store.line_start(i);
-    const QString whole = to_qstring(_store.line(i));
+  if (store_.empty() || start >= end) return text;
+  for (std::size_t i = store_.line_at(start);; ++i) {
+    const std::uint64_t from = store_.line_start(i);
+    const QString whole = to_qstring(store_.line(i));
     const auto size = static_cast<std::uint64_t>(whole.size());
     const std::uint64_t first = start > from ? start - from : 0;
     const std::uint64_t last = std::min(end - from, size);
@@ -108,13 +108,13 @@ QString LogView::text(std::uint64_t start, std::uint64_t end) const {
 }
 
 void LogView::select(Position anchor, Position cursor) {
-  _anchor = anchor;
-  _cursor = cursor;
+  anchor_ = anchor;
+  cursor_ = cursor;
   viewport()->update();
 }
 
 void LogView::select_all() {
-  if (_store.empty()) return;
+  if (store_.empty()) return;
   const int last = line_count() - 1;
   select({0, 0}, {last, line_length(last)});
 }
@@ -139,36 +139,36 @@ void LogView::copy() const {
 }
 
 std::uint64_t LogView::offset_of(Position position) const {
-  if (_store.empty()) return 0;
-  return _store.line_start(static_cast<std::size_t>(position.line)) +
+  if (store_.empty()) return 0;
+  return store_.line_start(static_cast<std::size_t>(position.line)) +
          static_cast<std::uint64_t>(std::max(position.column, 0));
 }
 
 LogView::Position LogView::position_of(std::uint64_t offset) const {
-  if (_store.empty()) return {};
-  const std::size_t line = _store.line_at(offset);
+  if (store_.empty()) return {};
+  const std::size_t line = store_.line_at(offset);
   const std::uint64_t column =
-      std::min(offset - std::min(offset, _store.line_start(line)), _store.line_length(line));
+      std::min(offset - std::min(offset, store_.line_start(line)), store_.line_length(line));
   return {static_cast<int>(line), static_cast<int>(column)};
 }
 
 void LogView::scroll_to(int line) { verticalScrollBar()->setValue(line); }
 
 void LogView::set_visible_lines(int preferred, int minimum) {
-  _preferred_lines = preferred;
-  setMinimumHeight(_height_for_lines(minimum));
+  preferred_lines_ = preferred;
+  setMinimumHeight(height_for_lines(minimum));
   updateGeometry();
 }
 
 QSize LogView::sizeHint() const {
-  return {QAbstractScrollArea::sizeHint().width(), _height_for_lines(_preferred_lines)};
+  return {QAbstractScrollArea::sizeHint().width(), height_for_lines(preferred_lines_)};
 }
 
-int LogView::_height_for_lines(int lines) const {
+int LogView::height_for_lines(int lines) const {
   return lines * fontMetrics().lineSpacing() + 2 * frameWidth() + 2 * MARGIN;
 }
 
-std::unique_ptr<QTextLayout> LogView::_layout(int index) const {
+std::unique_ptr<QTextLayout> LogView::line_layout(int index) const {
   auto layout = std::make_unique<QTextLayout>(line(index), font(), viewport());
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -185,15 +185,15 @@ std::unique_ptr<QTextLayout> LogView::_layout(int index) const {
   return layout;
 }
 
-std::vector<LogView::Placed> LogView::_placed() const {
+std::vector<LogView::Placed> LogView::placed_lines() const {
   std::vector<Placed> placed;
-  if (_store.empty()) return placed;
+  if (store_.empty()) return placed;
   const int bottom = verticalScrollBar()->value();
   const int height = viewport()->height();
-  if (_head < 0) {
+  if (head_ < 0) {
     // Too few lines to fill the view: from the top down.
     for (int i = 0, y = MARGIN; i < line_count() && y < height; ++i) {
-      auto layout = _layout(i);
+      auto layout = line_layout(i);
       const int next = y + qCeil(layout->boundingRect().height());
       placed.push_back({i, y, std::move(layout)});
       y = next;
@@ -202,7 +202,7 @@ std::vector<LogView::Placed> LogView::_placed() const {
   }
   // Anywhere else: from the bottom line up.
   for (int i = bottom, y = height - MARGIN; i >= 0 && y > 0; --i) {
-    auto layout = _layout(i);
+    auto layout = line_layout(i);
     y -= qCeil(layout->boundingRect().height());
     placed.push_back({i, y, std::move(layout)});
   }
@@ -210,34 +210,34 @@ std::vector<LogView::Placed> LogView::_placed() const {
   return placed;
 }
 
-int LogView::_head_line() {
-  if (_head_known && (_head >= 0 || _store.empty())) return _head;
+int LogView::head_line() {
+  if (head_known_ && (head_ >= 0 || store_.empty())) return head_;
   // Unknown, or the head did not fill the view yet: lay the first lines out.
-  _head = -1;
+  head_ = -1;
   const int height = viewport()->height() - 2 * MARGIN;
   for (int i = 0, y = 0; i < line_count(); ++i) {
-    y += qCeil(_layout(i)->boundingRect().height());
+    y += qCeil(line_layout(i)->boundingRect().height());
     if (y >= height) {
-      _head = i;
+      head_ = i;
       break;
     }
   }
-  _head_known = true;
-  return _head;
+  head_known_ = true;
+  return head_;
 }
 
-void LogView::_update_range() {
+void LogView::update_range() {
   const int last = std::max(0, line_count() - 1);
-  const int head = _head_line();
+  const int head = head_line();
   QScrollBar* bar = verticalScrollBar();
   bar->setRange(head < 0 ? last : std::min(head, last), last);
   bar->setPageStep(std::max(1, viewport()->height() / fontMetrics().lineSpacing()));
 }
 
-void LogView::_invalidate_head() {
-  _head_known = false;
+void LogView::invalidate_head() {
+  head_known_ = false;
   const bool at_end = verticalScrollBar()->value() == verticalScrollBar()->maximum();
-  _update_range();
+  update_range();
   if (at_end) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

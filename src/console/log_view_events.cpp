@@ -35,7 +35,7 @@ void LogView::paintEvent(QPaintEvent* /*event*/) {
   painter.setPen(palette().text().color());
   const Position start = selection_start();
   const Position end = selection_end();
-  for (const Placed& shown : _placed()) {
+  for (const Placed& shown : placed_lines()) {
     const auto selection = selection_in(shown.line, static_cast<int>(shown.layout->text().size()),
                                         start, end, palette());
     shown.layout->draw(&painter, QPointF(MARGIN, shown.top), selection);
@@ -43,7 +43,7 @@ void LogView::paintEvent(QPaintEvent* /*event*/) {
 }
 
 LogView::Position LogView::position_at(QPoint point) const {
-  const auto placed = _placed();
+  const auto placed = placed_lines();
   if (placed.empty()) return {};
   if (point.y() < placed.front().top) return {placed.front().line, 0};
   for (const Placed& shown : placed) {
@@ -59,7 +59,7 @@ LogView::Position LogView::position_at(QPoint point) const {
 }
 
 QRect LogView::character_rect(Position position) const {
-  for (const Placed& shown : _placed()) {
+  for (const Placed& shown : placed_lines()) {
     if (shown.line != position.line) continue;
     const QTextLine row = shown.layout->lineForTextPosition(position.column);
     if (!row.isValid()) return {};
@@ -73,13 +73,13 @@ QRect LogView::character_rect(Position position) const {
 
 void LogView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  _invalidate_head();  // the width changes where lines wrap
+  invalidate_head();  // the width changes where lines wrap
 }
 
 void LogView::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
-    _invalidate_head();
+    invalidate_head();
     updateGeometry();
   }
 }
@@ -117,7 +117,7 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
 void LogView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   const Position at = position_at(event->position().toPoint());
-  select(event->modifiers() & Qt::ShiftModifier ? _anchor : at, at);
+  select(event->modifiers() & Qt::ShiftModifier ? anchor_ : at, at);
 }
 
 void LogView::mouseMoveEvent(QMouseEvent* event) {
@@ -128,7 +128,7 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
   if (point.y() > viewport()->height()) {
     verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   }
-  select(_anchor, position_at(point));
+  select(anchor_, position_at(point));
 }
 
 void LogView::mouseReleaseEvent(QMouseEvent* event) {

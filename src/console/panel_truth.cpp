@@ -11,41 +11,41 @@
 
 using quenvaro::LinkEvent;
 
-void HandGUI::_note_event(const quenvaro::session::Connection::Taken& taken) {
+void HandGUI::note_event(const quenvaro::session::Connection::Taken& taken) {
   const LinkEvent& event = taken.event;
   if (event.kind == LinkEvent::Kind::TX) {
     if (const auto angles = quenvaro::console::direct_angles(event.bytes)) {
-      _written_angles = *angles;
+      written_angles_ = *angles;
     }
     return;
   }
   // Every frame written before the stop has been seen by now: the worker
   // posts this just before the stop's own TX. A late one of an earlier
   // connection would undo moves already sent on the current one.
-  if (event.kind == LinkEvent::Kind::DISCARDED && taken.current) {
-    _show_written_angles();
+  if (event.kind == LinkEvent::Kind::Discarded && taken.current) {
+    show_written_angles();
   }
 }
 
-void HandGUI::_after_drain() {
+void HandGUI::after_drain() {
   // The disconnect ended the worker thread, so once the queue is empty
   // every frame it wrote has been seen.
-  if (!_written_angles_due || _connection.worker().rx_queue.size() > 0) return;
-  _written_angles_due = false;
-  _show_written_angles();
+  if (!written_angles_due_ || connection_.worker().rx_queue.size() > 0) return;
+  written_angles_due_ = false;
+  show_written_angles();
 }
 
-void HandGUI::_show_written_angles() {
+void HandGUI::show_written_angles() {
   // The differential values stay, as after the centre button: the next bend
   // or swing recomputes its finger from them.
   for (int servo = 0; servo < quenvaro::console::SERVO_COUNT; ++servo) {
-    _set_servo(servo, _written_angles[static_cast<std::size_t>(servo)]);
+    set_servo(servo, written_angles_[static_cast<std::size_t>(servo)]);
   }
 }
 
-void HandGUI::_let_go_of_sliders() {
-  for (const SliderRow& row : _servo_rows) row.slider->let_go();
-  for (const FingerRow& row : _finger_rows) {
+void HandGUI::let_go_of_sliders() {
+  for (const SliderRow& row : servo_rows_) row.slider->let_go();
+  for (const FingerRow& row : finger_rows_) {
     row.flex.slider->let_go();
     row.base.slider->let_go();
   }

@@ -28,7 +28,7 @@ QString finger_title(const Finger& finger) {
 
 }  // namespace
 
-QWidget* HandGUI::_build_servo_panel() {
+QWidget* HandGUI::build_servo_panel() {
   auto* panel = new QGroupBox(QStringLiteral("舵机直驱"));
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
@@ -51,9 +51,9 @@ QWidget* HandGUI::_build_servo_panel() {
       auto* value = make_label(degrees(servo_vars[static_cast<std::size_t>(servo)]), 4);
       value->setObjectName(QStringLiteral("servo_label_%1").arg(servo));
       value->setAlignment(Qt::AlignCenter);
-      _servo_rows[static_cast<std::size_t>(servo)] = {slider, value};
-      _set_servo(servo, servo_vars[static_cast<std::size_t>(servo)]);
-      QObject::connect(slider, &QSlider::valueChanged, _context,
+      servo_rows_[static_cast<std::size_t>(servo)] = {slider, value};
+      set_servo(servo, servo_vars[static_cast<std::size_t>(servo)]);
+      QObject::connect(slider, &QSlider::valueChanged, context_,
                        [this, servo](int position) { _on_slider(servo, position); });
       rows->addWidget(make_label(joint_name, 5), joint, 0);
       rows->addWidget(slider, joint, 1);
@@ -64,7 +64,7 @@ QWidget* HandGUI::_build_servo_panel() {
   auto* centre = make_button(QStringLiteral("全部归中 (%1°)").arg(ANGLE_CENTRE),
                              QStringLiteral("all_mid_btn"));
   centre->setAccessibleName(QStringLiteral("舵机直驱 全部归中"));
-  QObject::connect(centre, &QPushButton::clicked, _context, [this] { _all_mid(); });
+  QObject::connect(centre, &QPushButton::clicked, context_, [this] { _all_mid(); });
   column->addSpacing(4);
   column->addWidget(centre, 0, Qt::AlignHCenter);
   column->addSpacing(4);
@@ -73,23 +73,23 @@ QWidget* HandGUI::_build_servo_panel() {
 }
 
 void HandGUI::_on_slider(int servo, double position) {
-  _set_servo(servo, slider_value(position, ANGLE_MIN, ANGLE_MAX));
-  _send_angles();
+  set_servo(servo, slider_value(position, ANGLE_MIN, ANGLE_MAX));
+  send_angles();
 }
 
 void HandGUI::_all_mid() {
   // The differential values stay: the next bend or swing recomputes from them.
-  for (int servo = 0; servo < SERVO_COUNT; ++servo) _set_servo(servo, ANGLE_CENTRE);
-  _send_angles();
+  for (int servo = 0; servo < SERVO_COUNT; ++servo) set_servo(servo, ANGLE_CENTRE);
+  send_angles();
 }
 
-void HandGUI::_set_servo(int servo, int angle) {
+void HandGUI::set_servo(int servo, int angle) {
   const auto i = static_cast<std::size_t>(servo);
   servo_vars[i] = angle;
-  const SliderRow& row = _servo_rows[i];
+  const SliderRow& row = servo_rows_[i];
   const QSignalBlocker quiet(row.slider);
   row.slider->setValue(angle);
   row.label->setText(degrees(angle));
 }
 
-void HandGUI::_send_angles() { _send(quenvaro::CMD.at("direct"), direct_payload(servo_vars)); }
+void HandGUI::send_angles() { _send(quenvaro::CMD.at("direct"), direct_payload(servo_vars)); }

@@ -21,32 +21,32 @@ constexpr std::chrono::milliseconds DRAIN_PAUSE{25};
 void HandGUI::_poll_rx() {
   // During the pause the drain's own timer goes on; a wake-up or a deadline
   // meanwhile has nothing to add.
-  if (_drain_timer->isActive()) return;
-  const quenvaro::session::Connection::Slice slice = _connection.take(DRAIN_SLICE);
+  if (drain_timer_->isActive()) return;
+  const quenvaro::session::Connection::Slice slice = connection_.take(DRAIN_SLICE);
   // The lines of one drain go into the log together: laying out and
   // scrolling once for a burst instead of once per line.
   QStringList lines;
   for (const auto& taken : slice.events) {
     if (taken.text) lines << QString::fromStdString(*taken.text);
-    _note_event(taken);
+    note_event(taken);
     if (taken.ends) {
-      _log_lines(lines);  // its lines come before the disconnect's
+      log_lines(lines);  // its lines come before the disconnect's
       lines.clear();
-      _disconnect();
+      disconnect();
     }
   }
   if (slice.dropped) lines << QString::fromStdString(*slice.dropped);
-  if (const auto overdue = _connection.overdue()) lines << QString::fromStdString(*overdue);
-  _log_lines(lines);
-  _after_drain();
-  _show_status();
-  if (slice.more) _drain_timer->start(DRAIN_PAUSE);
+  if (const auto overdue = connection_.overdue()) lines << QString::fromStdString(*overdue);
+  log_lines(lines);
+  after_drain();
+  show_status();
+  if (slice.more) drain_timer_->start(DRAIN_PAUSE);
 
-  const auto deadline = _connection.next_deadline();
+  const auto deadline = connection_.next_deadline();
   if (!deadline) {
-    _deadline_timer->stop();
+    deadline_timer_->stop();
     return;
   }
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - _connection.now());
-  _deadline_timer->start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - connection_.now());
+  deadline_timer_->start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
 }

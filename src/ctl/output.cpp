@@ -39,11 +39,11 @@ std::string kind_name(LinkEvent::Kind kind) {
       return "tx";
     case LinkEvent::Kind::RX:
       return "rx";
-    case LinkEvent::Kind::ERROR:
+    case LinkEvent::Kind::Error:
       return "error";
-    case LinkEvent::Kind::LOST:
+    case LinkEvent::Kind::Lost:
       return "lost";
-    case LinkEvent::Kind::DISCARDED:
+    case LinkEvent::Kind::Discarded:
       return "discarded";
   }
   return "unknown";
@@ -64,7 +64,7 @@ std::string event_fields(const LinkEvent& e) {
     fields += std::string(",\"valid\":") + (response_valid(e.bytes) ? "true" : "false");
   }
   if (!e.message.empty()) fields += ",\"message\":" + json_string(e.message);
-  if (e.kind == LinkEvent::Kind::DISCARDED) fields += ",\"count\":" + std::to_string(e.count);
+  if (e.kind == LinkEvent::Kind::Discarded) fields += ",\"count\":" + std::to_string(e.count);
   return fields;
 }
 

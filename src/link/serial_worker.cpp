@@ -134,7 +134,7 @@ bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
   }
   const auto written = steady_clock::now();
   if (command->replaced > 0) {
-    post(LinkEvent{.kind = LinkEvent::Kind::DISCARDED,
+    post(LinkEvent{.kind = LinkEvent::Kind::Discarded,
                    .count = command->replaced,
                    .connection = connection,
                    .time = written});
@@ -145,7 +145,7 @@ bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
                    .connection = connection,
                    .time = written});
   } else {
-    post(LinkEvent{.kind = LinkEvent::Kind::ERROR,
+    post(LinkEvent{.kind = LinkEvent::Kind::Error,
                    .message = std::move(*failure),
                    .connection = connection,
                    .time = written});
@@ -174,7 +174,7 @@ bool SerialWorker::read_step(SerialPort& port, std::uint64_t connection, bool hu
   } catch (const std::exception& e) {
     // A port that fails to read has gone (unplugged, the other side closed):
     // said once, and the loop ends rather than fail again and again.
-    post(LinkEvent{.kind = LinkEvent::Kind::LOST,
+    post(LinkEvent{.kind = LinkEvent::Kind::Lost,
                    .message = e.what(),
                    .connection = connection,
                    .time = steady_clock::now()});

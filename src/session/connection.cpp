@@ -10,7 +10,7 @@ namespace quenvaro::session {
 namespace {
 
 bool ends_link(const LinkEvent& event) {
-  return event.kind == LinkEvent::Kind::ERROR || event.kind == LinkEvent::Kind::LOST;
+  return event.kind == LinkEvent::Kind::Error || event.kind == LinkEvent::Kind::Lost;
 }
 
 }  // namespace

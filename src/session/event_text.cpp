@@ -25,11 +25,11 @@ std::optional<std::string> event_text(const LinkEvent& event) {
     case LinkEvent::Kind::RX:
       if (event.bytes.size() < RESPONSE_SIZE) return std::nullopt;
       return response_text(event.bytes);
-    case LinkEvent::Kind::ERROR:
+    case LinkEvent::Kind::Error:
       return "发送失败: " + event.message;
-    case LinkEvent::Kind::LOST:
+    case LinkEvent::Kind::Lost:
       return lost_text(event.message);
-    case LinkEvent::Kind::DISCARDED:
+    case LinkEvent::Kind::Discarded:
       return discarded_text(event.count);
   }
   return std::nullopt;

@@ -80,7 +80,7 @@ std::optional<std::size_t> Session::match(const LinkEvent& event) {
       if (first_unwritten_ == sent_.size()) return std::nullopt;
       sent_[first_unwritten_].written = event.time;
       return first_unwritten_++;
-    case LinkEvent::Kind::DISCARDED:
+    case LinkEvent::Kind::Discarded:
       // The stop replaced everything still queued ahead of it.
       for (std::size_t i = first_unwritten_; last_stop_ && i < *last_stop_; ++i) {
         sent_[i].discarded = true;
@@ -89,8 +89,8 @@ std::optional<std::size_t> Session::match(const LinkEvent& event) {
     case LinkEvent::Kind::RX:
       if (!response_valid(event.bytes)) return std::nullopt;
       return match_response(event.bytes[1], event.bytes[2], event.time);
-    case LinkEvent::Kind::ERROR:
-    case LinkEvent::Kind::LOST:
+    case LinkEvent::Kind::Error:
+    case LinkEvent::Kind::Lost:
       return std::nullopt;  // Connection ended it; take_event() kept the reason
   }
   return std::nullopt;

@@ -1,4 +1,4 @@
-// The log's store on its own: every line back as it went in, across sealed
+// The log's store_ on its own: every line back as it went in, across sealed
 // and compressed chunks; offsets and line lookups at chunk boundaries; and
 // counts past 2^31 characters, with the window screen readers get of them.
 #include <gtest/gtest.h>
@@ -54,80 +54,80 @@ class LogStoreRoundTrip : public ::testing::Test {
     std::uint64_t offset = 0;
     for (std::size_t i = 0; i < LINES; ++i) {
       const Sample& sample = SAMPLES[sample_of(i)];
-      store.append(sample.text);
-      starts.push_back(offset);
+      store_.append(sample.text);
+      starts_.push_back(offset);
       offset += sample.units + 1;
     }
   }
-  LogStore store;
-  std::vector<std::uint64_t> starts;  // where each line starts, counted here
+  LogStore store_;
+  std::vector<std::uint64_t> starts_;  // where each line starts_, counted here
 };
 
 TEST_F(LogStoreRoundTrip, EveryLineComesBackInAnyOrder) {
-  ASSERT_EQ(store.size(), LINES);
-  EXPECT_GT(store.sealed_chunks(), 100U);
-  for (std::size_t i = 0; i < LINES; ++i) ASSERT_EQ(store.line(i), SAMPLES[sample_of(i)].text) << i;
+  ASSERT_EQ(store_.size(), LINES);
+  EXPECT_GT(store_.sealed_chunks(), 100U);
+  for (std::size_t i = 0; i < LINES; ++i) ASSERT_EQ(store_.line(i), SAMPLES[sample_of(i)].text) << i;
   // Back and forth across chunks, so the cache evicts and decompresses again.
   std::mt19937 random(7);
   for (int n = 0; n < 2000; ++n) {
     const std::size_t i = random() % LINES;
-    ASSERT_EQ(store.line(i), SAMPLES[sample_of(i)].text) << i;
+    ASSERT_EQ(store_.line(i), SAMPLES[sample_of(i)].text) << i;
   }
 }
 
 TEST_F(LogStoreRoundTrip, OffsetsAndLineLookupsAgreeAtEveryLine) {
-  EXPECT_EQ(store.characters(), starts.back() + SAMPLES[sample_of(LINES - 1)].units);
+  EXPECT_EQ(store_.characters(), starts_.back() + SAMPLES[sample_of(LINES - 1)].units);
   for (std::size_t i = 0; i < LINES; ++i) {
     const std::uint64_t length = SAMPLES[sample_of(i)].units;
-    ASSERT_EQ(store.line_start(i), starts[i]) << i;
-    ASSERT_EQ(store.line_length(i), length) << i;
-    ASSERT_EQ(store.line_at(starts[i]), i) << i;           // its first character
-    ASSERT_EQ(store.line_at(starts[i] + length), i) << i;  // its '\n'
+    ASSERT_EQ(store_.line_start(i), starts_[i]) << i;
+    ASSERT_EQ(store_.line_length(i), length) << i;
+    ASSERT_EQ(store_.line_at(starts_[i]), i) << i;           // its first character
+    ASSERT_EQ(store_.line_at(starts_[i] + length), i) << i;  // its '\n'
     if (i > 0) {
-      ASSERT_EQ(store.line_at(starts[i] - 1), i - 1) << i;
+      ASSERT_EQ(store_.line_at(starts_[i] - 1), i - 1) << i;
     }
   }
-  EXPECT_EQ(store.line_at(store.characters() + 1'000), LINES - 1);
+  EXPECT_EQ(store_.line_at(store_.characters() + 1'000), LINES - 1);
 }
 
 TEST(LogStore, TrafficIsKeptCompressed) {
-  LogStore store;
+  LogStore store_;
   std::size_t bytes = 0;
   for (int i = 0; i < 20'000; ++i) {
     const std::string line = "[10:15:" + std::to_string(10 + i / 200 % 50) +
                              "] 发送: AA F0 08 5A 5A 82 " + std::to_string(10 + i % 80) +
                              " 5A 5A 5A 5A 3C";
-    store.append(line);
+    store_.append(line);
     bytes += line.size();
   }
-  EXPECT_LT(store.compressed_bytes(), bytes / 10);
+  EXPECT_LT(store_.compressed_bytes(), bytes / 10);
 }
 
 // Past 2^31 units without gigabytes held: 1100 lines of 2^21 units each,
 // compressed as they come.
 TEST(LogStore, CountsPastTwoToTheThirtyOneDoNotWrap) {
-  LogStore store;
+  LogStore store_;
   constexpr std::uint64_t units = std::uint64_t{1} << 21;
   const std::string line(units, 'x');
   constexpr std::size_t lines = 1100;
-  for (std::size_t i = 0; i < lines; ++i) store.append(line);
-  store.append("last");
+  for (std::size_t i = 0; i < lines; ++i) store_.append(line);
+  store_.append("last");
   const std::uint64_t last_start = lines * (units + 1);
   ASSERT_GT(last_start, std::uint64_t{1} << 31);
-  EXPECT_EQ(store.characters(), last_start + 4);
-  EXPECT_EQ(store.line_start(lines), last_start);
-  EXPECT_EQ(store.line_at(last_start), lines);
-  EXPECT_EQ(store.line_at(last_start - 1), lines - 1);
-  EXPECT_EQ(store.line_at(std::uint64_t{1} << 31), (std::uint64_t{1} << 31) / (units + 1));
-  EXPECT_EQ(store.line(lines), "last");
+  EXPECT_EQ(store_.characters(), last_start + 4);
+  EXPECT_EQ(store_.line_start(lines), last_start);
+  EXPECT_EQ(store_.line_at(last_start), lines);
+  EXPECT_EQ(store_.line_at(last_start - 1), lines - 1);
+  EXPECT_EQ(store_.line_at(std::uint64_t{1} << 31), (std::uint64_t{1} << 31) / (units + 1));
+  EXPECT_EQ(store_.line(lines), "last");
 
   // Screen readers get the last whole lines that fit in 2^30 units.
-  const TextWindow window = tail_window(store);
-  EXPECT_EQ(window.end, store.characters());
+  const TextWindow window = tail_window(store_);
+  EXPECT_EQ(window.end, store_.characters());
   EXPECT_LE(window.end - window.start, ACCESSIBLE_CHARACTERS);
   EXPECT_GT(window.end - window.start, ACCESSIBLE_CHARACTERS - units - 1);
-  EXPECT_EQ(store.line_start(store.line_at(window.start)), window.start);
-  EXPECT_EQ(window.to_window(store.line_start(lines)), window.size() - 4);
+  EXPECT_EQ(store_.line_start(store_.line_at(window.start)), window.start);
+  EXPECT_EQ(window.to_window(store_.line_start(lines)), window.size() - 4);
 }
 
 TEST(TextWindow, OffsetsClampIntoTheWindowFarPastInt) {

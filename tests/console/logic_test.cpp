@@ -44,11 +44,11 @@ class LogicTest : public QObject {
                                   << QStringLiteral("响应校验错误: BB 01 00 02");
     QTest::newRow("header not examined")
         << rx << QByteArray("\x00\x02\x03\x01", 4) << QStringLiteral("响应: cmd=0x02 status=忙");
-    QTest::newRow("write failure") << LinkEvent::Kind::ERROR << QByteArray("/dev/ttyUSB0: gone")
+    QTest::newRow("write failure") << LinkEvent::Kind::Error << QByteArray("/dev/ttyUSB0: gone")
                                    << QStringLiteral("发送失败: /dev/ttyUSB0: gone");
-    QTest::newRow("port lost") << LinkEvent::Kind::LOST << QByteArray("/dev/ttyUSB0: gone")
+    QTest::newRow("port lost") << LinkEvent::Kind::Lost << QByteArray("/dev/ttyUSB0: gone")
                                << QStringLiteral("连接中断: /dev/ttyUSB0: gone");
-    QTest::newRow("queue replaced by a stop") << LinkEvent::Kind::DISCARDED << QByteArray("37")
+    QTest::newRow("queue replaced by a stop") << LinkEvent::Kind::Discarded << QByteArray("37")
                                               << QStringLiteral("已丢弃 37 条未发送的命令");
   }
 
@@ -58,8 +58,8 @@ class LogicTest : public QObject {
     QFETCH(QString, text);
     // A failure's text travels in the message, a count in the count, a
     // frame in the bytes.
-    const bool failure = kind == LinkEvent::Kind::ERROR || kind == LinkEvent::Kind::LOST;
-    const bool discarded = kind == LinkEvent::Kind::DISCARDED;
+    const bool failure = kind == LinkEvent::Kind::Error || kind == LinkEvent::Kind::Lost;
+    const bool discarded = kind == LinkEvent::Kind::Discarded;
     const bool frame = !failure && !discarded;
     const auto result =
         event_text(LinkEvent{.kind = kind,

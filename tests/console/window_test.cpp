@@ -206,7 +206,7 @@ class WindowTest : public QObject {
     QVERIFY(c.connect_board());
     const auto stale = c.gui.worker().connection_id() - 1;
     HandGUITestAccess::rx_queue(c.gui).push(
-        LinkEvent{.kind = LinkEvent::Kind::ERROR, .message = "old", .connection = stale});
+        LinkEvent{.kind = LinkEvent::Kind::Error, .message = "old", .connection = stale});
     c.gui._poll_rx();
     QVERIFY(c.messages().contains(QStringLiteral("发送失败: old")));
     QVERIFY(shows_connected(c, c.board.slave_path()));

@@ -96,7 +96,7 @@ TEST_F(BridgeToServedBoard, ADropHangsUpTheConsoleAndTheFarSideBackIsPublishedAg
     // The bridge closed the pty: a hang-up on the console's side.
     const std::optional<LinkEvent> lost = testing::next_event(worker, 1s);
     ASSERT_TRUE(lost.has_value()) << "no event within 1 s";
-    EXPECT_EQ(lost->kind, LinkEvent::Kind::LOST);
+    EXPECT_EQ(lost->kind, LinkEvent::Kind::Lost);
     EXPECT_EQ(ports::list_boards(ports::ports_dir()), std::vector<std::string>{});
     worker.disconnect();
   }

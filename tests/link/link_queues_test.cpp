@@ -79,7 +79,7 @@ TEST(EventQueue, DropsAndCountsOnlyResponsesBeyondItsBound) {
   EXPECT_TRUE(queue.push(event(Kind::RX, 2)));
   EXPECT_TRUE(queue.push(event(Kind::RX, 3)));
   EXPECT_FALSE(queue.push(event(Kind::RX, 4)));
-  for (Kind kind : {Kind::TX, Kind::ERROR, Kind::DISCARDED, Kind::LOST}) {
+  for (Kind kind : {Kind::TX, Kind::Error, Kind::Discarded, Kind::Lost}) {
     EXPECT_TRUE(queue.push(event(kind)));
   }
   EXPECT_FALSE(queue.push(event(Kind::RX, 5)));
@@ -100,7 +100,7 @@ TEST(EventQueue, DropsAndCountsOnlyResponsesBeyondItsBound) {
   std::vector<Kind> kinds;
   for (const LinkEvent& e : rest.events) kinds.push_back(e.kind);
   EXPECT_EQ(kinds,
-            (std::vector<Kind>{Kind::TX, Kind::ERROR, Kind::DISCARDED, Kind::LOST, Kind::RX}));
+            (std::vector<Kind>{Kind::TX, Kind::Error, Kind::Discarded, Kind::Lost, Kind::RX}));
   EXPECT_EQ(rest.events.back().bytes, response_frame(6, STATUS_OK));
 }
 

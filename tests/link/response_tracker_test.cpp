@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Tracker, FailuresAndDiscardsExpectNoResponse) {
   ResponseTracker tracker;
-  tracker.feed(LinkEvent{.kind = LinkEvent::Kind::ERROR, .message = "x", .time = at(0)});
-  tracker.feed(LinkEvent{.kind = LinkEvent::Kind::DISCARDED, .count = 3, .time = at(0)});
+  tracker.feed(LinkEvent{.kind = LinkEvent::Kind::Error, .message = "x", .time = at(0)});
+  tracker.feed(LinkEvent{.kind = LinkEvent::Kind::Discarded, .count = 3, .time = at(0)});
   EXPECT_EQ(tracker.newly_overdue(at(1000)), Ids{});
   EXPECT_FALSE(tracker.next_deadline());
 }

@@ -57,7 +57,7 @@ TEST_P(Ser2netLink, Ser2netKilledWhileConnectedIsALostLink) {
   // Noticed at once from the closed connection, well inside a second.
   event = testing::next_event(worker, 1s);
   ASSERT_TRUE(event.has_value()) << "no event within 1 s";
-  EXPECT_EQ(event->kind, LinkEvent::Kind::LOST);
+  EXPECT_EQ(event->kind, LinkEvent::Kind::Lost);
   EXPECT_EQ(event->message, url + ": 网络连接已断开 (Connection reset by peer)");
   worker.disconnect();
 }

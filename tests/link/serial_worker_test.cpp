@@ -189,7 +189,7 @@ TEST_F(SerialWorkerTest, StopReplacesEveryQueuedCommandAndGoesOutNext) {
   }
   ASSERT_GE(events.size(), 3u);
   const auto discarded = events.end() - 3;
-  EXPECT_EQ(discarded->kind, Kind::DISCARDED);
+  EXPECT_EQ(discarded->kind, Kind::Discarded);
   EXPECT_EQ(discarded[1].kind, Kind::TX);
   EXPECT_EQ(discarded[1].bytes, stop);
   std::size_t written_before = 0;
@@ -256,7 +256,7 @@ TEST_F(SerialWorkerTest, ABoardThatGoesAwayWhileIdleIsReportedOnceAndTheLoopEnds
   pty_.close_master();
   const auto event = next_event();
   ASSERT_TRUE(event);
-  EXPECT_EQ(event->kind, Kind::LOST);
+  EXPECT_EQ(event->kind, Kind::Lost);
   EXPECT_NE(event->message.find(pty_.slave_path()), std::string::npos) << event->message;
   EXPECT_EQ(event->connection, worker.connection_id());
 
@@ -300,7 +300,7 @@ TEST(SerialWorkerWrite, EveryFailedWriteIsAnErrorAndTheLoopGoesOn) {
       5s, 2ms);
   ASSERT_EQ(events.size(), 2u);
   for (const LinkEvent& event : events) {
-    EXPECT_EQ(event.kind, Kind::ERROR);
+    EXPECT_EQ(event.kind, Kind::Error);
     EXPECT_NE(event.message.find("/dev/ttyWEDGED"), std::string::npos) << event.message;
   }
 }
@@ -354,7 +354,7 @@ TEST(SerialWorkerHangUp, IsLostOnceWithTheReasonTheReadGave) {
     std::this_thread::sleep_for(2ms);
   }
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, Kind::LOST);
+  EXPECT_EQ(events[0].kind, Kind::Lost);
   EXPECT_EQ(events[0].message, "/dev/ttyGONE: read failed (No such device or address)");
 }
 

@@ -84,7 +84,7 @@ TEST_F(ConnectionTest, TheLinkLostEndsTheConnectionAndNothingAfterIsJudged) {
   connection.send(CMD.at("rock"));
   ASSERT_TRUE(take_tx(CMD.at("rock")));
   board.close_master();
-  ASSERT_TRUE(take_until([](const auto& t) { return t.event.kind == LinkEvent::Kind::LOST; }));
+  ASSERT_TRUE(take_until([](const auto& t) { return t.event.kind == LinkEvent::Kind::Lost; }));
   EXPECT_TRUE(last().ends);
   EXPECT_TRUE(last().text->starts_with("连接中断: ")) << *last().text;
   EXPECT_FALSE(connection.connected());

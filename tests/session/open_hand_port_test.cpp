@@ -33,7 +33,7 @@ TEST(OpenHandPort, AHangUpUnderTheWorkerIsToldInTheOperatorsWords) {
   pty.close_master();
   const std::optional<LinkEvent> event = next_event(worker);
   ASSERT_TRUE(event);
-  EXPECT_EQ(event->kind, LinkEvent::Kind::LOST);
+  EXPECT_EQ(event->kind, LinkEvent::Kind::Lost);
   EXPECT_EQ(event->message, pty.slave_path() + ": 读写出错，设备可能已断开 (Input/output error)");
 }
 

@@ -175,7 +175,7 @@ TEST_F(HandSimProcess, WorkerSeesTheHangUpOnce) {
   EXPECT_FALSE(eventually(
       [&] {
         while (auto event = worker.rx_queue.try_pop()) {
-          if (event->kind == quenvaro::LinkEvent::Kind::LOST) lost.push_back(*event);
+          if (event->kind == quenvaro::LinkEvent::Kind::Lost) lost.push_back(*event);
         }
         return lost.size() > 1;
       },

@@ -8,6 +8,6 @@ struct HandGUITestAccess {
   // The worker's event queue is thread-safe and meant to be filled from
   // outside the GUI thread; the test stands in for the worker's thread.
   static quenvaro::EventQueue& rx_queue(HandGUI& gui) {
-    return const_cast<quenvaro::SerialWorker&>(gui._connection.worker()).rx_queue;
+    return const_cast<quenvaro::SerialWorker&>(gui.connection_.worker()).rx_queue;
   }
 };

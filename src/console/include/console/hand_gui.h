@@ -79,11 +79,11 @@ class HandGUI {
   // 停止 and Esc: the stop goes out next, in place of everything queued;
   // any slider drag ends. When it threw frames away, the servo panel goes
   // back to the last `direct` frame written as soon as the drain sees it.
-  void _stop();
+  void send_stop();
   void _log(const QString& message);
   // Several messages with one time stamp, in one append: the traffic
   // display's burst of lines.
-  void _log_lines(const QStringList& messages);
+  void log_lines(const QStringList& messages);
 
   // Traffic display (traffic_display.cpp): drains rx_queue a slice at a
   // time through the connection (input and painting run between slices),
@@ -108,65 +108,65 @@ class HandGUI {
 
   // Whether a port is open: set by 连接, cleared by 断开 and by the failure
   // that ends the link.
-  bool connected() const { return _connection.connected(); }
-  const quenvaro::SerialWorker& worker() const { return _connection.worker(); }
+  bool connected() const { return connection_.connected(); }
+  const quenvaro::SerialWorker& worker() const { return connection_.worker(); }
 
  private:
   // Lets tests and benchmarks put link events in front of _poll_rx as the
   // worker thread would.
   friend struct HandGUITestAccess;
 
-  static QWidget* _prepare_window(QWidget* window);
+  static QWidget* prepare_window(QWidget* window);
   void _build_ui();
-  void _bind_keys();
-  QLayout* _build_connection_bar();
-  QWidget* _build_log_panel();
-  QWidget* _build_gesture_panel();
-  QLayout* _build_hand_row();
-  QWidget* _build_servo_panel();
-  QWidget* _build_finger_panel();
+  void bind_keys();
+  QLayout* build_connection_bar();
+  QWidget* build_log_panel();
+  QWidget* build_gesture_panel();
+  QLayout* build_hand_row();
+  QWidget* build_servo_panel();
+  QWidget* build_finger_panel();
   // The status label from the state: disconnected, answering or silent.
-  void _show_status();
+  void show_status();
   // The disconnect path; a forced one (a failure) logs the same lines.
-  void _disconnect();
+  void disconnect();
   // Sets an angle from code: slider and label follow, no handler runs.
-  void _set_servo(int servo, int angle);
-  void _set_diff(int finger, int flex, int base);
-  void _send_angles();
+  void set_servo(int servo, int angle);
+  void set_diff(int finger, int flex, int base);
+  void send_angles();
   // What the panels show against what the hand was told (panel_truth.cpp).
-  // _note_event: every event the drain takes, of any connection, in queue
+  // note_event: every event the drain takes, of any connection, in queue
   // order; it keeps the angles of the last `direct` frame written, and a
   // stop of the current connection that threw frames away puts the servo
-  // panel back to them at once. _after_drain: at the end of every drain;
+  // panel back to them at once. after_drain: at the end of every drain;
   // once rx_queue is empty, does the same for a disconnect that threw
   // frames away.
-  void _note_event(const quenvaro::session::Connection::Taken& taken);
-  void _after_drain();
+  void note_event(const quenvaro::session::Connection::Taken& taken);
+  void after_drain();
   // The radio buttons from side_var.
-  void _show_side();
+  void show_side();
   // Ends every drag on the servo and finger sliders: a stop or a lost link
   // must not be followed by frames from a hand still on the mouse.
-  void _let_go_of_sliders();
+  void let_go_of_sliders();
   // servo_vars, the servo sliders and labels to what the hand was last told.
-  void _show_written_angles();
+  void show_written_angles();
 
   // Initialised in declaration order, which is the order of construction:
   // window first, then the connection, then the panel state.
   QWidget* root;
-  quenvaro::session::Connection _connection;
+  quenvaro::session::Connection connection_;
   quenvaro::console::JointAngles servo_vars = quenvaro::console::CENTRED_ANGLES;
   // The angles of the last `direct` frame written to a board, as the drain
   // saw it go out; what a discarding stop or disconnect returns the panel to.
-  quenvaro::console::JointAngles _written_angles = quenvaro::console::CENTRED_ANGLES;
+  quenvaro::console::JointAngles written_angles_ = quenvaro::console::CENTRED_ANGLES;
   // A disconnect threw frames away; the panel goes back once the drain has
   // seen every frame written before it.
-  bool _written_angles_due = false;
+  bool written_angles_due_ = false;
   std::string side_var = "R";
   std::array<int, quenvaro::console::FINGER_COUNT> diff_flex_vars{0, 0, 0, 0};
   std::array<int, quenvaro::console::FINGER_COUNT> diff_base_vars =
       quenvaro::console::CENTRED_SWINGS;
   std::string port_var;
-  QString _connected_port;  // the status label's name while connected
+  QString connected_port_;  // the status label's name while connected
 
   // A slider and the label that shows its value.
   struct SliderRow {
@@ -184,18 +184,18 @@ class HandGUI {
   QPushButton* connect_btn = nullptr;
   quenvaro::console::StatusLabel* status_label = nullptr;
   quenvaro::console::LogView* log_text = nullptr;
-  std::array<QRadioButton*, 2> _side_buttons{};  // right, left
-  std::array<SliderRow, quenvaro::console::SERVO_COUNT> _servo_rows{};
-  std::array<FingerRow, quenvaro::console::FINGER_COUNT> _finger_rows{};
+  std::array<QRadioButton*, 2> side_buttons_{};  // right, left
+  std::array<SliderRow, quenvaro::console::SERVO_COUNT> servo_rows_{};
+  std::array<FingerRow, quenvaro::console::FINGER_COUNT> finger_rows_{};
 
-  PortLister _list_ports;
+  PortLister list_ports_;
   // Context object of every connection and parent of the deadline timer:
   // deleting it cuts all wiring to this object, even while root lives on.
-  QPointer<QObject> _context;
+  QPointer<QObject> context_;
   // Armed only while a written command waits for its response.
-  QTimer* _deadline_timer = nullptr;
+  QTimer* deadline_timer_ = nullptr;
   // Armed while a drain pauses between slices, with events left to show.
-  QTimer* _drain_timer = nullptr;
+  QTimer* drain_timer_ = nullptr;
   // The worker's listener posts _poll_rx through it.
-  std::shared_ptr<quenvaro::console::GuiWakeup> _wakeup;
+  std::shared_ptr<quenvaro::console::GuiWakeup> wakeup_;
 };

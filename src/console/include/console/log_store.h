@@ -40,7 +40,7 @@ class LogStore {
   LogStore& operator=(const LogStore&) = delete;
 
   void append(std::string_view line);  // valid UTF-8 holding no '\n'; any length
-  std::size_t size() const { return _open_first_line + _open->line_count(); }
+  std::size_t size() const { return open_first_line_ + open_->line_count(); }
   bool empty() const { return size() == 0; }
   std::string_view line(std::size_t index) const;  // index < size()
 
@@ -53,8 +53,8 @@ class LogStore {
   std::size_t line_at(std::uint64_t offset) const;
 
   // Bytes of compressed text kept, and chunks sealed: for benchmarks.
-  std::size_t compressed_bytes() const { return _compressed_bytes; }
-  std::size_t sealed_chunks() const { return _sealed.size(); }
+  std::size_t compressed_bytes() const { return compressed_bytes_; }
+  std::size_t sealed_chunks() const { return sealed_.size(); }
 
  private:
   // A chunk's lines as text, each line ended by '\n', with where each line
@@ -87,23 +87,23 @@ class LogStore {
   struct Codec;
 
   // One zstd frame of the parts, one after the other.
-  std::string _compress(std::initializer_list<std::string_view> parts) const;
-  void _push_sealed(std::string frame, std::size_t text_bytes, std::size_t lines,
+  std::string compress(std::initializer_list<std::string_view> parts) const;
+  void push_sealed(std::string frame, std::size_t text_bytes, std::size_t lines,
                     std::uint64_t units);
-  void _seal();
-  Located _chunk_of_line(std::size_t index) const;
-  Located _chunk_of_offset(std::uint64_t offset) const;
-  Located _located(std::size_t chunk) const;  // a sealed chunk, from the cache
-  const Lines& _decompressed(std::size_t chunk) const;
+  void seal();
+  Located chunk_of_line(std::size_t index) const;
+  Located chunk_of_offset(std::uint64_t offset) const;
+  Located located(std::size_t chunk) const;  // a sealed chunk, from the cache
+  const Lines& decompressed(std::size_t chunk) const;
 
-  std::vector<Sealed> _sealed;
-  std::unique_ptr<Lines> _open;
-  std::size_t _open_first_line = 0;
-  std::uint64_t _open_first_char = 0;
-  std::size_t _compressed_bytes = 0;
-  std::unique_ptr<Codec> _codec;
-  mutable std::vector<Cached> _cache;
-  mutable std::uint64_t _uses = 0;
+  std::vector<Sealed> sealed_;
+  std::unique_ptr<Lines> open_;
+  std::size_t open_first_line_ = 0;
+  std::uint64_t open_first_char_ = 0;
+  std::size_t compressed_bytes_ = 0;
+  std::unique_ptr<Codec> codec_;
+  mutable std::vector<Cached> cache_;
+  mutable std::uint64_t uses_ = 0;
 };
 
 }  // namespace quenvaro::console

@@ -57,7 +57,7 @@ class LogView : public QAbstractScrollArea {
 
   // Line indices are ints, as the scroll bar's lines are: 2^31 lines is
   // some three months of traffic at line rate.
-  int line_count() const { return static_cast<int>(_store.size()); }
+  int line_count() const { return static_cast<int>(store_.size()); }
   QString line(int index) const;
   int line_length(int index) const;  // in UTF-16 units, as a QString counts
   QStringList lines() const;
@@ -65,14 +65,14 @@ class LogView : public QAbstractScrollArea {
   // what it returns.
   QString text() const;
   QString text(std::uint64_t start, std::uint64_t end) const;
-  std::uint64_t character_count() const { return _store.characters(); }
+  std::uint64_t character_count() const { return store_.characters(); }
 
   // The selection runs from the anchor to the cursor, either way round.
   void select(Position anchor, Position cursor);
   void select_all();
-  Position selection_start() const { return std::min(_anchor, _cursor); }
-  Position selection_end() const { return std::max(_anchor, _cursor); }
-  Position cursor() const { return _cursor; }
+  Position selection_start() const { return std::min(anchor_, cursor_); }
+  Position selection_end() const { return std::max(anchor_, cursor_); }
+  Position cursor() const { return cursor_; }
   QString selected_text() const;
   void copy() const;  // the selection to the clipboard, if there is one
 
@@ -80,7 +80,7 @@ class LogView : public QAbstractScrollArea {
   std::uint64_t offset_of(Position position) const;
   Position position_of(std::uint64_t offset) const;
   // What screen readers are given of the text.
-  const TextWindow& accessible_window() const { return _window; }
+  const TextWindow& accessible_window() const { return window_; }
   // The position under a point of the viewport, nearest line if outside.
   Position position_at(QPoint point) const;
   // Where a character is drawn in the viewport; empty if not shown.
@@ -113,29 +113,29 @@ class LogView : public QAbstractScrollArea {
     std::unique_ptr<QTextLayout> layout;
   };
 
-  std::unique_ptr<QTextLayout> _layout(int index) const;
-  std::vector<Placed> _placed() const;  // the lines shown, top to bottom
-  int _height_for_lines(int lines) const;
-  int _head_line();  // first line that fills the view from the top, or -1
-  void _update_range();
-  void _invalidate_head();
+  std::unique_ptr<QTextLayout> line_layout(int index) const;
+  std::vector<Placed> placed_lines() const;  // the lines shown, top to bottom
+  int height_for_lines(int lines) const;
+  int head_line();  // first line that fills the view from the top, or -1
+  void update_range();
+  void invalidate_head();
 
   // Tells screen readers what the lines appended from `appended_from` on
   // did to the text they see.
-  void _tell_screen_readers(const TextWindow& before, std::uint64_t appended_from,
+  void tell_screen_readers(const TextWindow& before, std::uint64_t appended_from,
                             const QString& appended);
 
-  LogStore _store;
-  std::uint64_t _accessible_limit;
-  TextWindow _window;
-  Position _anchor;
-  Position _cursor;
-  int _preferred_lines = 6;
+  LogStore store_;
+  std::uint64_t accessible_limit_;
+  TextWindow window_;
+  Position anchor_;
+  Position cursor_;
+  int preferred_lines_ = 6;
   // Laid out from the top, the first lines fill the view up to this one:
   // the least bottom line. -1 while they do not fill it (then they are
   // drawn from the top); unknown after a resize.
-  int _head = -1;
-  bool _head_known = false;
+  int head_ = -1;
+  bool head_known_ = false;
 };
 
 }  // namespace quenvaro::console

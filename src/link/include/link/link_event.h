@@ -14,10 +14,10 @@ struct LinkEvent {
   enum class Kind {
     TX,         // a command frame was written; bytes: the whole frame
     RX,         // a response frame was received; bytes: all 4 bytes, header included
-    ERROR,      // a write failed; message: the port and the reason. The loop goes on.
-    LOST,       // the port hung up or failed; message: the port and the reason.
+    Error,      // a write failed; message: the port and the reason. The loop goes on.
+    Lost,       // the port hung up or failed; message: the port and the reason.
                 // The last event of its connection: the worker loop has ended.
-    DISCARDED,  // count: unsent commands a stop replaced; posted just before its TX
+    Discarded,  // count: unsent commands a stop replaced; posted just before its TX
   };
 
   Kind kind{};
