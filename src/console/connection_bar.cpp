@@ -1,4 +1,6 @@
 // The connection bar, and _send: the one gate from every panel to the worker.
+#include "console/hand_gui.h"
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -12,7 +14,6 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "console/hand_gui.h"
 #include "console/port_box.h"
 #include "console/status_label.h"
 #include "console/widget_helpers.h"

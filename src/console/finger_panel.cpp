@@ -1,5 +1,7 @@
 // The differential finger panel: a bend and a swing slider per finger,
 // mixed into that finger's two servo angles.
+#include "console/hand_gui.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,7 +10,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "console/hand_gui.h"
 #include "console/widget_helpers.h"
 #include "hand/hand.h"
 

@@ -1,4 +1,6 @@
 // The gesture and hand-side panel: presets the board performs by itself.
+#include "console/hand_gui.h"
+
 #include <array>
 
 #include <QButtonGroup>
@@ -10,7 +12,6 @@
 #include <QRadioButton>
 
 #include "console/gesture_table.h"
-#include "console/hand_gui.h"
 #include "console/widget_helpers.h"
 
 using quenvaro::console::GESTURES;

@@ -1,11 +1,12 @@
 // The log panel: the operator's only channel, one line per message.
+#include "console/hand_gui.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QTime>
 
-#include "console/hand_gui.h"
 #include "console/log_format.h"
 #include "console/log_view.h"
 

@@ -109,7 +109,7 @@ std::string LogStore::compress(std::initializer_list<std::string_view> parts) co
 }
 
 void LogStore::push_sealed(std::string frame, std::size_t text_bytes, std::size_t lines,
-                            std::uint64_t units) {
+                           std::uint64_t units) {
   compressed_bytes_ += frame.size();
   sealed_.push_back(Sealed{.first_line = open_first_line_,
                            .first_char = open_first_char_,
@@ -121,7 +121,7 @@ void LogStore::push_sealed(std::string frame, std::size_t text_bytes, std::size_
 
 void LogStore::seal() {
   push_sealed(compress({open_->text}), open_->text.size(), open_->line_count(),
-               open_->char_starts.back());
+              open_->char_starts.back());
   // The lines just written are the ones drawn next: they stay decompressed.
   if (cache_.size() == CACHED_CHUNKS) {
     cache_.erase(

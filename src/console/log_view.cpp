@@ -57,7 +57,7 @@ void LogView::append_lines(const QStringList& lines) {
 }
 
 void LogView::tell_screen_readers(const TextWindow& before, std::uint64_t appended_from,
-                                   const QString& appended) {
+                                  const QString& appended) {
   const WindowChange change = window_change(before, window_, appended_from);
   if (change.removed > 0) {
     // As Qt's own text widgets do, the length of what went counts, not its

@@ -1,5 +1,7 @@
 // LogView's drawing, hit testing and input: what the operator sees and
 // does with the lines on screen.
+#include "console/log_view.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -9,8 +11,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
-
-#include "console/log_view.h"
 
 namespace quenvaro::console {
 

@@ -7,6 +7,7 @@
 // most 10 ms after the frame before it): a keyboard move made in between
 // still carries the old targets, and the panel drops it when it goes back.
 #include "console/hand_gui.h"
+
 #include "console/widget_helpers.h"
 
 using quenvaro::LinkEvent;

@@ -1,4 +1,6 @@
 // The servo direct-drive panel: one slider per servo, grouped by finger.
+#include "console/hand_gui.h"
+
 #include <array>
 
 #include <QGridLayout>
@@ -8,7 +10,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "console/hand_gui.h"
 #include "console/widget_helpers.h"
 #include "hand/hand.h"
 

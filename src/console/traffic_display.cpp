@@ -1,11 +1,11 @@
 // The traffic display: brings the connection's events into the log and
 // shows whether the board answers them.
+#include "console/hand_gui.h"
+
 #include <algorithm>
 #include <chrono>
 
 #include <QTimer>
-
-#include "console/hand_gui.h"
 
 namespace {
 
