@@ -24,8 +24,8 @@ struct RunEnds {
 // A sleep's end to the microsecond: poll's whole milliseconds, rounded up,
 // would make every step of a run up to a millisecond late.
 timespec time_left(std::chrono::steady_clock::time_point until) {
-  const auto left =
-      std::max(std::chrono::steady_clock::duration::zero(), until - std::chrono::steady_clock::now());
+  const auto left = std::max(std::chrono::steady_clock::duration::zero(),
+                             until - std::chrono::steady_clock::now());
   const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
   return {static_cast<time_t>(seconds.count()),
           static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};

@@ -66,7 +66,8 @@ class LogStoreRoundTrip : public ::testing::Test {
 TEST_F(LogStoreRoundTrip, EveryLineComesBackInAnyOrder) {
   ASSERT_EQ(store_.size(), LINES);
   EXPECT_GT(store_.sealed_chunks(), 100U);
-  for (std::size_t i = 0; i < LINES; ++i) ASSERT_EQ(store_.line(i), SAMPLES[sample_of(i)].text) << i;
+  for (std::size_t i = 0; i < LINES; ++i)
+    ASSERT_EQ(store_.line(i), SAMPLES[sample_of(i)].text) << i;
   // Back and forth across chunks, so the cache evicts and decompresses again.
   std::mt19937 random(7);
   for (int n = 0; n < 2000; ++n) {

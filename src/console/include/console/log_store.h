@@ -89,7 +89,7 @@ class LogStore {
   // One zstd frame of the parts, one after the other.
   std::string compress(std::initializer_list<std::string_view> parts) const;
   void push_sealed(std::string frame, std::size_t text_bytes, std::size_t lines,
-                    std::uint64_t units);
+                   std::uint64_t units);
   void seal();
   Located chunk_of_line(std::size_t index) const;
   Located chunk_of_offset(std::uint64_t offset) const;

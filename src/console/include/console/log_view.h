@@ -123,7 +123,7 @@ class LogView : public QAbstractScrollArea {
   // Tells screen readers what the lines appended from `appended_from` on
   // did to the text they see.
   void tell_screen_readers(const TextWindow& before, std::uint64_t appended_from,
-                            const QString& appended);
+                           const QString& appended);
 
   LogStore store_;
   std::uint64_t accessible_limit_;

@@ -55,8 +55,7 @@ class SerialWorker {
   // that proves the board answers passes 0), then starts a fresh worker
   // thread. Throws SerialError from the open; then no thread is started and
   // no port is held. Blocks for the open and `settle`.
-  void connect(const std::string& port_name,
-               std::chrono::milliseconds settle = DEFAULT_SETTLE);
+  void connect(const std::string& port_name, std::chrono::milliseconds settle = DEFAULT_SETTLE);
   // Stops the thread (joined for at most 1 s), closes and forgets the port,
   // and empties the command queue, so that nothing old is written into a
   // later connection. Returns how many unsent commands it discarded. Safe to
