@@ -29,26 +29,15 @@ milliseconds left_until(steady_clock::time_point deadline) {
   return left.count() > 0 ? left : 0ms;
 }
 
-// poll's revents, 0 when the time ran out, -1 on failure (errno set).
-int poll_for(int fd, short events, milliseconds timeout) {
-  pollfd p{fd, events, 0};
-  for (;;) {
-    const int n = ::poll(&p, 1, static_cast<int>(timeout.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n;
-    return p.revents;
-  }
-}
-
 }  // namespace
 
 NetworkSerialPort::NetworkSerialPort(std::string name, const NetworkAddress& address,
                                      const PortSettings& settings)
-    : name_(std::move(name)),
+    : fd_(std::move(name)),
       settings_(settings),
       telnet_(address.protocol == NetworkAddress::Protocol::Rfc2217),
       line_(static_cast<std::uint32_t>(settings.baud)) {
-  fd_ = connect_tcp(address, name_);
+  fd_.hold(connect_tcp(address, fd_.port()));
   if (!telnet_) return;
   try {
     negotiate();
@@ -65,48 +54,38 @@ void NetworkSerialPort::negotiate() {
   send_all(options_.requests());
   bool settings_sent = false;
   for (;;) {
-    if (options_.com_port_refused()) fail(PortOperation::Negotiate, EPROTO);
-    if (line_.refused()) fail(PortOperation::LineSettings, EINVAL);
+    if (options_.com_port_refused()) fd_.fail(PortOperation::Negotiate, EPROTO);
+    if (line_.refused()) fd_.fail(PortOperation::LineSettings, EINVAL);
     // Line settings only once the server has agreed to take them.
     if (options_.com_port_agreed() && !settings_sent) {
       send_all(line_.requests());
       settings_sent = true;
     }
     if (settings_sent && line_.acknowledged()) return;
-    const int ready = poll_for(checked_fd(PortOperation::Negotiate), POLLIN, left_until(deadline));
-    if (ready < 0) fail(PortOperation::Read, errno);
+    const int ready = poll_for(fd_.checked(PortOperation::Negotiate), POLLIN, left_until(deadline));
+    if (ready < 0) fd_.fail(PortOperation::Read, errno);
     if (ready == 0) break;
     receive(CHUNK);
-    if (eof_) fail(PortOperation::Negotiate, ECONNRESET);
+    if (eof_) fd_.fail(PortOperation::Negotiate, ECONNRESET);
   }
   // A setting a server applies without a word (some do not answer for a
   // pseudo-terminal) is no reason to fail; a server that never agreed to
   // COM-PORT-OPTION is.
-  if (!settings_sent) fail(PortOperation::Negotiate, EPROTO);
+  if (!settings_sent) fd_.fail(PortOperation::Negotiate, EPROTO);
 }
 
 void NetworkSerialPort::close() {
-  const int fd = fd_.exchange(-1);
+  const int fd = fd_.release();
   if (fd >= 0) ::close(fd);
-}
-
-int NetworkSerialPort::checked_fd(PortOperation operation) const {
-  const int fd = fd_.load();
-  if (fd < 0) fail(operation, EBADF);
-  return fd;
-}
-
-void NetworkSerialPort::fail(PortOperation operation, int err) const {
-  throw SerialError(std::error_code(err, std::generic_category()), name_, {.operation = operation});
 }
 
 bool NetworkSerialPort::receive(std::size_t max) {
   std::array<std::uint8_t, CHUNK> buffer;  // filled by recv
-  const ssize_t n = ::recv(checked_fd(PortOperation::Read), buffer.data(),
+  const ssize_t n = ::recv(fd_.checked(PortOperation::Read), buffer.data(),
                            std::min(max, buffer.size()), MSG_DONTWAIT);
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
-    fail(PortOperation::Read, errno);
+    fd_.fail(PortOperation::Read, errno);
   }
   if (n == 0) {
     eof_ = true;
@@ -135,22 +114,22 @@ std::size_t NetworkSerialPort::bytes_waiting() {
   while (!eof_ && pending_.size() < MAX_PENDING && receive(CHUNK)) {
   }
   // The peer closed: a hang-up, once what it sent before has been read.
-  if (pending_.empty() && eof_) fail(PortOperation::Read, ECONNRESET);
+  if (pending_.empty() && eof_) fd_.fail(PortOperation::Read, ECONNRESET);
   return pending_.size();
 }
 
 Bytes NetworkSerialPort::read(std::size_t max) {
-  const int fd = checked_fd(PortOperation::Read);
+  const int fd = fd_.checked(PortOperation::Read);
   if (max == 0) return {};
   const auto deadline = steady_clock::now() + settings_.read_timeout;
   while (pending_.empty() && !eof_) {
     const int ready = poll_for(fd, POLLIN, left_until(deadline));
-    if (ready < 0) fail(PortOperation::Read, errno);
+    if (ready < 0) fd_.fail(PortOperation::Read, errno);
     if (ready == 0) break;
     // No more raw bytes than asked for: what they decode to all goes out now.
     receive(max);
   }
-  if (pending_.empty() && eof_) fail(PortOperation::Read, ECONNRESET);
+  if (pending_.empty() && eof_) fd_.fail(PortOperation::Read, ECONNRESET);
   const auto count = static_cast<std::ptrdiff_t>(std::min(max, pending_.size()));
   Bytes out(pending_.begin(), pending_.begin() + count);
   pending_.erase(pending_.begin(), pending_.begin() + count);
@@ -166,22 +145,10 @@ void NetworkSerialPort::write(ByteView bytes) {
 }
 
 void NetworkSerialPort::send_all(ByteView bytes) {
-  const int fd = checked_fd(PortOperation::Write);
-  const auto deadline = steady_clock::now() + settings_.write_timeout;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) fail(PortOperation::Write, errno);
-    const milliseconds left = left_until(deadline);
-    if (left.count() <= 0 || poll_for(fd, POLLOUT, left) <= 0)
-      fail(PortOperation::Write, ETIMEDOUT);
-  }
+  fd_.write_all(bytes, settings_.write_timeout,
+                [](int fd, const std::uint8_t* data, std::size_t size) {
+                  return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+                });
 }
 
 }  // namespace quenvaro

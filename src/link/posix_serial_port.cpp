@@ -17,19 +17,6 @@ namespace quenvaro {
 
 namespace {
 
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-
-int poll_for(int fd, short events, milliseconds timeout) {
-  pollfd p{fd, events, 0};
-  for (;;) {
-    const int n = ::poll(&p, 1, static_cast<int>(timeout.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n;
-    return p.revents;
-  }
-}
-
 speed_t speed_of(int baud) {
   switch (baud) {
     case 9600:
@@ -118,20 +105,20 @@ int open_device(const std::string& name, const ports::SystemRoots& roots) {
 
 PosixSerialPort::PosixSerialPort(std::string name, const PortSettings& settings,
                                  const ports::SystemRoots& roots)
-    : name_(std::move(name)), settings_(settings) {
-  const int fd = open_device(name_, roots);
+    : fd_(std::move(name)), settings_(settings) {
+  const int fd = open_device(fd_.port(), roots);
   if (const int err = take_and_configure(fd, settings_.baud, found_settings_); err != 0) {
     if (found_settings_) ::tcsetattr(fd, TCSANOW, &*found_settings_);
     ::close(fd);  // releases the flock, if it was taken
-    throw open_failure(name_, err);
+    throw open_failure(fd_.port(), err);
   }
-  fd_ = fd;
+  fd_.hold(fd);
 }
 
 PosixSerialPort::~PosixSerialPort() { close(); }
 
 void PosixSerialPort::close() {
-  const int fd = fd_.exchange(-1);
+  const int fd = fd_.release();
   if (fd < 0) return;
   // The line as it was found; on a device that has gone this fails, harmlessly.
   if (found_settings_) ::tcsetattr(fd, TCSANOW, &*found_settings_);
@@ -139,58 +126,35 @@ void PosixSerialPort::close() {
   ::close(fd);            // the flock goes with the descriptor
 }
 
-int PosixSerialPort::checked_fd(PortOperation operation) const {
-  const int fd = fd_.load();
-  if (fd < 0) fail(operation, EBADF);
-  return fd;
-}
-
-void PosixSerialPort::fail(PortOperation operation, int err) const {
-  throw SerialError(std::error_code(err, std::generic_category()), name_, {.operation = operation});
-}
-
 std::size_t PosixSerialPort::bytes_waiting() {
   int waiting = 0;
-  if (::ioctl(checked_fd(PortOperation::Read), FIONREAD, &waiting) != 0)
-    fail(PortOperation::Read, errno);
+  if (::ioctl(fd_.checked(PortOperation::Read), FIONREAD, &waiting) != 0)
+    fd_.fail(PortOperation::Read, errno);
   return waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
 Bytes PosixSerialPort::read(std::size_t max) {
-  const int fd = checked_fd(PortOperation::Read);
+  const int fd = fd_.checked(PortOperation::Read);
   Bytes out;
   if (max == 0) return out;
   const int ready = poll_for(fd, POLLIN, settings_.read_timeout);
-  if (ready < 0) fail(PortOperation::Read, errno);
+  if (ready < 0) fd_.fail(PortOperation::Read, errno);
   if (ready == 0) return out;
   out.resize(max);
   const ssize_t n = ::read(fd, out.data(), max);
   if (n < 0) {
     if (errno == EAGAIN || errno == EINTR) return {};
-    fail(PortOperation::Read, errno);
+    fd_.fail(PortOperation::Read, errno);
   }
-  if (n == 0) fail(PortOperation::Read, EIO);  // end of file: the other side went away
+  if (n == 0) fd_.fail(PortOperation::Read, EIO);  // end of file: the other side went away
   out.resize(static_cast<std::size_t>(n));
   return out;
 }
 
 void PosixSerialPort::write(ByteView bytes) {
-  const int fd = checked_fd(PortOperation::Write);
-  const auto deadline = steady_clock::now() + settings_.write_timeout;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) fail(PortOperation::Write, errno);
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-    if (left.count() <= 0 || poll_for(fd, POLLOUT, left) <= 0) {
-      fail(PortOperation::Write, ETIMEDOUT);
-    }
-  }
+  fd_.write_all(
+      bytes, settings_.write_timeout,
+      [](int fd, const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); });
 }
 
 std::unique_ptr<SerialPort> open_posix_port(const std::string& name, const PortSettings& settings) {

@@ -12,9 +12,8 @@
 // it returns, so it leaves nothing behind.
 #pragma once
 
-#include <atomic>
-
 #include "link/network_address.h"
+#include "link/port_descriptor.h"
 #include "link/rfc2217.h"
 #include "link/serial_port.h"
 #include "link/telnet_codec.h"
@@ -38,9 +37,9 @@ class NetworkSerialPort final : public SerialPort {
   Bytes read(std::size_t max) override;
   void write(ByteView bytes) override;
   void close() override;
-  int poll_fd() const override { return fd_.load(); }
-  bool is_open() const override { return fd_.load() >= 0; }
-  const std::string& name() const override { return name_; }
+  int poll_fd() const override { return fd_.get(); }
+  bool is_open() const override { return fd_.get() >= 0; }
+  const std::string& name() const override { return fd_.port(); }
 
  private:
   void negotiate();
@@ -50,13 +49,10 @@ class NetworkSerialPort final : public SerialPort {
   void take(ByteView raw);
   // All of `bytes`, within the write timeout.
   void send_all(ByteView bytes);
-  int checked_fd(PortOperation operation) const;
-  [[noreturn]] void fail(PortOperation operation, int err) const;
 
-  std::string name_;
+  PortDescriptor fd_;  // its name is the port's
   PortSettings settings_;
   bool telnet_;
-  std::atomic<int> fd_{-1};
   Bytes pending_;  // data received, not yet read
   bool eof_ = false;
   telnet::Codec codec_;

@@ -6,9 +6,9 @@
 
 #include <termios.h>
 
-#include <atomic>
 #include <optional>
 
+#include "link/port_descriptor.h"
 #include "link/serial_port.h"
 #include "ports/tty_device.h"
 
@@ -39,17 +39,13 @@ class PosixSerialPort final : public SerialPort {
   void write(ByteView bytes) override;
   // Puts back the terminal settings found at the open, then closes.
   void close() override;
-  int poll_fd() const override { return fd_.load(); }
-  bool is_open() const override { return fd_.load() >= 0; }
-  const std::string& name() const override { return name_; }
+  int poll_fd() const override { return fd_.get(); }
+  bool is_open() const override { return fd_.get() >= 0; }
+  const std::string& name() const override { return fd_.port(); }
 
  private:
-  int checked_fd(PortOperation operation) const;
-  [[noreturn]] void fail(PortOperation operation, int err) const;
-
-  std::string name_;
+  PortDescriptor fd_;  // its name is the port's
   PortSettings settings_;
-  std::atomic<int> fd_{-1};
   std::optional<termios> found_settings_;  // as the open found them, for close()
 };
 
