@@ -108,7 +108,9 @@ class Operator {
 }  // namespace
 
 std::vector<std::string> soak_faults() {
-  return {"--seed",        "17",         "--noise=0.1",  "--split=0.1",
+  // Split pieces 10 ms apart: far inside the reader's 100 ms wait for the
+  // rest of a frame, even when a loaded machine stalls the board.
+  return {"--seed",        "17",         "--noise=0.1",  "--split=0.1",   "--split-gap=10",
           "--corrupt=0.1", "--drop=0.1", "--delay=0.02", "--delay-by=150"};
 }
 

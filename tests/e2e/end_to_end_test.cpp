@@ -101,12 +101,15 @@ class EndToEnd : public QObject {
 
   void lineFaultsShowExactlyWhatWasSent_data() {
     QTest::addColumn<QStringList>("faults");
+    // Split pieces 10 ms apart: far inside the reader's 100 ms wait for the
+    // rest of a frame, even when a loaded machine stalls the board.
     QTest::newRow("noise") << QStringList{"--noise=0.5"};
-    QTest::newRow("split") << QStringList{"--split=0.5"};
+    QTest::newRow("split") << QStringList{"--split=0.5", "--split-gap=10"};
     QTest::newRow("corrupt") << QStringList{"--corrupt=0.5"};
     QTest::newRow("drop") << QStringList{"--drop=0.5"};
-    QTest::newRow("all") << QStringList{"--noise=0.3", "--split=0.3", "--corrupt=0.3",
-                                        "--drop=0.3",  "--delay=0.1", "--delay-by=200"};
+    QTest::newRow("all") << QStringList{"--noise=0.3",   "--split=0.3", "--split-gap=10",
+                                        "--corrupt=0.3", "--drop=0.3",  "--delay=0.1",
+                                        "--delay-by=200"};
   }
 
   void lineFaultsShowExactlyWhatWasSent() {

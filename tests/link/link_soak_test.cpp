@@ -24,10 +24,12 @@ TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
   testing::TempDir runtime;
   const auto received = runtime.path() / "received.txt";
   const auto sent = runtime.path() / "sent.txt";
-  testing::SimProcess sim(
-      HAND_SIM_PATH, runtime.path(),
-      {"--seed", "23", "--noise=0.1", "--split=0.1", "--corrupt=0.1", "--drop=0.1", "--delay=0.02",
-       "--delay-by=150", "--record", received.string(), "--record-sent", sent.string()});
+  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(),
+                          // Split pieces 10 ms apart: far inside the reader's 100 ms wait for
+                          // the rest of a frame, even when a loaded machine stalls the board.
+                          {"--seed", "23", "--noise=0.1", "--split=0.1", "--split-gap=10",
+                           "--corrupt=0.1", "--drop=0.1", "--delay=0.02", "--delay-by=150",
+                           "--record", received.string(), "--record-sent", sent.string()});
   const std::string port = sim.first_line();
   ASSERT_FALSE(port.empty());
 
