@@ -19,7 +19,7 @@ using namespace quenvaro::hand;
 namespace {
 
 // Grid columns of a finger row.
-enum Column { NAME, FLEX_TEXT, FLEX_SLIDER, FLEX_VALUE, BASE_TEXT, BASE_SLIDER, BASE_VALUE };
+enum Column { Name, FlexText, FlexSlider, FlexValue, BaseText, BaseSlider, BaseValue };
 
 QLabel* value_label(const QString& object_name) {
   auto* label = make_label(QString(), 3);
@@ -39,8 +39,8 @@ QWidget* HandGUI::build_finger_panel() {
   rows->setContentsMargins(4, 0, 4, 0);
   rows->setHorizontalSpacing(4);
   rows->setVerticalSpacing(2);  // 1 px above and below each row
-  rows->setColumnStretch(FLEX_SLIDER, 1);
-  rows->setColumnStretch(BASE_SLIDER, 1);
+  rows->setColumnStretch(FlexSlider, 1);
+  rows->setColumnStretch(BaseSlider, 1);
   for (int f = 0; f < FINGER_COUNT; ++f) {
     const auto i = static_cast<std::size_t>(f);
     const QString name = QString::fromUtf8(FINGERS[i].label);
@@ -57,14 +57,14 @@ QWidget* HandGUI::build_finger_panel() {
     QObject::connect(row.base.slider, &QSlider::valueChanged, context_,
                      [this, f](int position) { _on_diff_base(f, position); });
 
-    rows->addWidget(make_label(name, 5), f, NAME);
-    rows->addWidget(make_label(QStringLiteral("弯曲◀▶伸直"), 8), f, FLEX_TEXT);
-    rows->addWidget(row.flex.slider, f, FLEX_SLIDER);
-    rows->addWidget(row.flex.label, f, FLEX_VALUE);
+    rows->addWidget(make_label(name, 5), f, Name);
+    rows->addWidget(make_label(QStringLiteral("弯曲◀▶伸直"), 8), f, FlexText);
+    rows->addWidget(row.flex.slider, f, FlexSlider);
+    rows->addWidget(row.flex.label, f, FlexValue);
     // 8 px before the swing text, on top of the grid's 4.
-    rows->addLayout(padded(make_label(QStringLiteral("右摆◀▶左摆"), 8), 4, 0, 0, 0), f, BASE_TEXT);
-    rows->addWidget(row.base.slider, f, BASE_SLIDER);
-    rows->addWidget(row.base.label, f, BASE_VALUE);
+    rows->addLayout(padded(make_label(QStringLiteral("右摆◀▶左摆"), 8), 4, 0, 0, 0), f, BaseText);
+    rows->addWidget(row.base.slider, f, BaseSlider);
+    rows->addWidget(row.base.label, f, BaseValue);
   }
   column->addLayout(rows);
 

@@ -1,4 +1,4 @@
-// The log's store_ on its own: every line back as it went in, across sealed
+// The log's store on its own: every line back as it went in, across sealed
 // and compressed chunks; offsets and line lookups at chunk boundaries; and
 // counts past 2^31 characters, with the window screen readers get of them.
 #include <gtest/gtest.h>
@@ -92,43 +92,43 @@ TEST_F(LogStoreRoundTrip, OffsetsAndLineLookupsAgreeAtEveryLine) {
 }
 
 TEST(LogStore, TrafficIsKeptCompressed) {
-  LogStore store_;
+  LogStore store;
   std::size_t bytes = 0;
   for (int i = 0; i < 20'000; ++i) {
     const std::string line = "[10:15:" + std::to_string(10 + i / 200 % 50) +
                              "] 发送: AA F0 08 5A 5A 82 " + std::to_string(10 + i % 80) +
                              " 5A 5A 5A 5A 3C";
-    store_.append(line);
+    store.append(line);
     bytes += line.size();
   }
-  EXPECT_LT(store_.compressed_bytes(), bytes / 10);
+  EXPECT_LT(store.compressed_bytes(), bytes / 10);
 }
 
 // Past 2^31 units without gigabytes held: 1100 lines of 2^21 units each,
 // compressed as they come.
 TEST(LogStore, CountsPastTwoToTheThirtyOneDoNotWrap) {
-  LogStore store_;
+  LogStore store;
   constexpr std::uint64_t units = std::uint64_t{1} << 21;
   const std::string line(units, 'x');
   constexpr std::size_t lines = 1100;
-  for (std::size_t i = 0; i < lines; ++i) store_.append(line);
-  store_.append("last");
+  for (std::size_t i = 0; i < lines; ++i) store.append(line);
+  store.append("last");
   const std::uint64_t last_start = lines * (units + 1);
   ASSERT_GT(last_start, std::uint64_t{1} << 31);
-  EXPECT_EQ(store_.characters(), last_start + 4);
-  EXPECT_EQ(store_.line_start(lines), last_start);
-  EXPECT_EQ(store_.line_at(last_start), lines);
-  EXPECT_EQ(store_.line_at(last_start - 1), lines - 1);
-  EXPECT_EQ(store_.line_at(std::uint64_t{1} << 31), (std::uint64_t{1} << 31) / (units + 1));
-  EXPECT_EQ(store_.line(lines), "last");
+  EXPECT_EQ(store.characters(), last_start + 4);
+  EXPECT_EQ(store.line_start(lines), last_start);
+  EXPECT_EQ(store.line_at(last_start), lines);
+  EXPECT_EQ(store.line_at(last_start - 1), lines - 1);
+  EXPECT_EQ(store.line_at(std::uint64_t{1} << 31), (std::uint64_t{1} << 31) / (units + 1));
+  EXPECT_EQ(store.line(lines), "last");
 
   // Screen readers get the last whole lines that fit in 2^30 units.
-  const TextWindow window = tail_window(store_);
-  EXPECT_EQ(window.end, store_.characters());
+  const TextWindow window = tail_window(store);
+  EXPECT_EQ(window.end, store.characters());
   EXPECT_LE(window.end - window.start, ACCESSIBLE_CHARACTERS);
   EXPECT_GT(window.end - window.start, ACCESSIBLE_CHARACTERS - units - 1);
-  EXPECT_EQ(store_.line_start(store_.line_at(window.start)), window.start);
-  EXPECT_EQ(window.to_window(store_.line_start(lines)), window.size() - 4);
+  EXPECT_EQ(store.line_start(store.line_at(window.start)), window.start);
+  EXPECT_EQ(window.to_window(store.line_start(lines)), window.size() - 4);
 }
 
 TEST(TextWindow, OffsetsClampIntoTheWindowFarPastInt) {

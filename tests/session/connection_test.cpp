@@ -29,7 +29,7 @@ class ConnectionTest : public ::testing::Test {
   bool take_until(const std::function<bool(const Connection::Taken&)>& wanted) {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < deadline) {
-      for (Connection::Taken& taken : connection.take(16).events) {
+      for (Connection::Taken& taken : connection_.take(16).events) {
         const bool met = wanted(taken);
         taken_.push_back(std::move(taken));
         if (met) return true;
@@ -45,67 +45,67 @@ class ConnectionTest : public ::testing::Test {
   }
   const Connection::Taken& last() const { return taken_.back(); }
 
-  quenvaro::testing::ManualClock clock;
-  quenvaro::testing::PtyPair board;
-  Connection connection{{}, clock};
+  quenvaro::testing::ManualClock clock_;
+  quenvaro::testing::PtyPair board_;
+  Connection connection_{{}, clock_};
   std::vector<Connection::Taken> taken_;  // oldest first
 };
 
 TEST_F(ConnectionTest, AnUnansweredCommandIsOverdueOnceAtItsDeadline) {
-  connection.connect(board.slave_path());
-  connection.send(CMD.at("rock"));
+  connection_.connect(board_.slave_path());
+  connection_.send(CMD.at("rock"));
   ASSERT_TRUE(take_tx(CMD.at("rock")));
   EXPECT_EQ(last().text, "发送: AA 01 00 01");
   EXPECT_TRUE(last().current);
   const auto written = last().event.time;
-  EXPECT_EQ(connection.next_deadline(), written + ResponseTracker::RESPONSE_TIMEOUT);
+  EXPECT_EQ(connection_.next_deadline(), written + ResponseTracker::RESPONSE_TIMEOUT);
 
-  clock.set(written + ResponseTracker::RESPONSE_TIMEOUT - 1ms);
-  EXPECT_EQ(connection.overdue(), std::nullopt);
-  EXPECT_FALSE(connection.silent());
-  clock.set(written + ResponseTracker::RESPONSE_TIMEOUT);
-  EXPECT_EQ(connection.overdue(), "未收到响应: cmd=0x01");
-  EXPECT_EQ(connection.overdue(), std::nullopt);  // once
-  EXPECT_TRUE(connection.silent());
-  EXPECT_EQ(connection.next_deadline(), std::nullopt);
+  clock_.set(written + ResponseTracker::RESPONSE_TIMEOUT - 1ms);
+  EXPECT_EQ(connection_.overdue(), std::nullopt);
+  EXPECT_FALSE(connection_.silent());
+  clock_.set(written + ResponseTracker::RESPONSE_TIMEOUT);
+  EXPECT_EQ(connection_.overdue(), "未收到响应: cmd=0x01");
+  EXPECT_EQ(connection_.overdue(), std::nullopt);  // once
+  EXPECT_TRUE(connection_.silent());
+  EXPECT_EQ(connection_.next_deadline(), std::nullopt);
 
   // Only an answer to a command still waiting turns it back.
-  connection.send(CMD.at("paper"));
+  connection_.send(CMD.at("paper"));
   ASSERT_TRUE(take_tx(CMD.at("paper")));
-  board.write(hex("BB 03 00 03"));
+  board_.write(hex("BB 03 00 03"));
   ASSERT_TRUE(take_until([](const auto& t) { return t.event.kind == LinkEvent::Kind::RX; }));
   EXPECT_EQ(last().text, "响应: cmd=0x03 status=OK");
-  EXPECT_FALSE(connection.silent());
-  EXPECT_EQ(connection.next_deadline(), std::nullopt);
+  EXPECT_FALSE(connection_.silent());
+  EXPECT_EQ(connection_.next_deadline(), std::nullopt);
 }
 
 TEST_F(ConnectionTest, TheLinkLostEndsTheConnectionAndNothingAfterIsJudged) {
-  connection.connect(board.slave_path());
-  connection.send(CMD.at("rock"));
+  connection_.connect(board_.slave_path());
+  connection_.send(CMD.at("rock"));
   ASSERT_TRUE(take_tx(CMD.at("rock")));
-  board.close_master();
+  board_.close_master();
   ASSERT_TRUE(take_until([](const auto& t) { return t.event.kind == LinkEvent::Kind::Lost; }));
   EXPECT_TRUE(last().ends);
   EXPECT_TRUE(last().text->starts_with("连接中断: ")) << *last().text;
-  EXPECT_FALSE(connection.connected());
+  EXPECT_FALSE(connection_.connected());
   // The rock's deadline passes with nobody there to answer: no verdict.
-  clock.set_ahead(ResponseTracker::RESPONSE_TIMEOUT);
-  EXPECT_EQ(connection.overdue(), std::nullopt);
-  EXPECT_FALSE(connection.silent());
-  EXPECT_EQ(connection.next_deadline(), std::nullopt);
-  EXPECT_EQ(connection.disconnect(), 0U);
+  clock_.set_ahead(ResponseTracker::RESPONSE_TIMEOUT);
+  EXPECT_EQ(connection_.overdue(), std::nullopt);
+  EXPECT_FALSE(connection_.silent());
+  EXPECT_EQ(connection_.next_deadline(), std::nullopt);
+  EXPECT_EQ(connection_.disconnect(), 0U);
 }
 
 TEST_F(ConnectionTest, AnEarlierConnectionsEventsAreShownButNeverJudged) {
-  connection.connect(board.slave_path());
-  for (int k = 0; k < 50; ++k) connection.send(CMD.at("rock"));
-  ASSERT_TRUE(board.read(4) == hex("AA 01 00 01"));
+  connection_.connect(board_.slave_path());
+  for (int k = 0; k < 50; ++k) connection_.send(CMD.at("rock"));
+  ASSERT_TRUE(board_.read(4) == hex("AA 01 00 01"));
   // The worker writes one per 10 ms: most are still queued.
-  EXPECT_GT(connection.disconnect(), 0U);
+  EXPECT_GT(connection_.disconnect(), 0U);
 
   quenvaro::testing::PtyPair next;
-  connection.connect(next.slave_path());
-  connection.send(CMD.at("paper"));
+  connection_.connect(next.slave_path());
+  connection_.send(CMD.at("paper"));
   ASSERT_TRUE(take_tx(CMD.at("paper")));
   EXPECT_TRUE(last().current);
   const auto first_port = [](const Connection::Taken& t) {
@@ -117,8 +117,8 @@ TEST_F(ConnectionTest, AnEarlierConnectionsEventsAreShownButNeverJudged) {
     return first_port(t) && (t.current || !t.text);
   }));
   // The rocks are waited for on no port: only the paper falls due.
-  clock.set(last().event.time + ResponseTracker::RESPONSE_TIMEOUT);
-  EXPECT_EQ(connection.overdue(), "未收到响应: cmd=0x03");
+  clock_.set(last().event.time + ResponseTracker::RESPONSE_TIMEOUT);
+  EXPECT_EQ(connection_.overdue(), "未收到响应: cmd=0x03");
 }
 
 }  // namespace
