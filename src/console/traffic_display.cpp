@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include "session/event_text.h"
+
 namespace {
 
 // A drain takes at most this many events, then lets input and painting run
@@ -35,7 +37,9 @@ void HandGUI::_poll_rx() {
       disconnect();
     }
   }
-  if (slice.dropped) lines << QString::fromStdString(*slice.dropped);
+  if (slice.dropped > 0) {
+    lines << QString::fromStdString(quenvaro::session::dropped_responses_text(slice.dropped));
+  }
   if (const auto overdue = connection_.overdue()) lines << QString::fromStdString(*overdue);
   log_lines(lines);
   after_drain();

@@ -191,6 +191,7 @@ void Runner::take_events() {
       fail(*n, Verdict::Refused);
     }
   }
+  if (const auto dropped = session_.dropped()) out_.message(*dropped);
 }
 
 void Runner::judge_all(Time now) {

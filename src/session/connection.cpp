@@ -42,7 +42,7 @@ Connection::Slice Connection::take(std::size_t max) {
   EventQueue::Batch batch = worker_.rx_queue.take(max);
   Slice slice;
   slice.more = batch.more;
-  if (batch.dropped > 0) slice.dropped = dropped_responses_text(batch.dropped);
+  slice.dropped = batch.dropped;
   slice.events.reserve(batch.events.size());
   for (LinkEvent& event : batch.events) {
     Taken taken;

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <system_error>
+#include <utility>
+
+#include "session/event_text.h"
 
 namespace quenvaro::session {
 
@@ -55,12 +58,14 @@ std::size_t Session::send_stop() {
 
 std::optional<Session::Taken> Session::take_event() {
   Connection::Slice slice = connection_.take(1);
+  dropped_ += slice.dropped;
   if (slice.events.empty()) {
     // Emptied before the queue is asked again, so a push after that asking
     // leaves the descriptor readable.
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(wake_.fd, &count, sizeof count);
     slice = connection_.take(1);
+    dropped_ += slice.dropped;
     if (slice.events.empty()) return std::nullopt;
   }
   Connection::Taken& taken = slice.events.front();
@@ -69,6 +74,11 @@ std::optional<Session::Taken> Session::take_event() {
   Taken out{std::move(taken.event), std::nullopt};
   if (judged) out.matched = match(out.event);  // others are shown, never judged
   return out;
+}
+
+std::optional<std::string> Session::dropped() {
+  if (dropped_ == 0) return std::nullopt;
+  return dropped_responses_text(std::exchange(dropped_, 0));
 }
 
 std::optional<std::size_t> Session::match(const LinkEvent& event) {

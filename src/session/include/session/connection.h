@@ -50,8 +50,9 @@ class Connection {
   // What one take() brought, oldest first.
   struct Slice {
     std::vector<Taken> events;
-    // "响应过多，已丢弃 N 条" when responses were dropped since the last take.
-    std::optional<std::string> dropped;
+    // Responses dropped since the last take, the queue being full
+    // (their line is dropped_responses_text).
+    std::size_t dropped = 0;
     bool more = false;  // events are left behind the slice
   };
 

@@ -74,6 +74,9 @@ class Session {
   // The line for the commands found unanswered since the last call
   // (Connection::overdue).
   std::optional<std::string> overdue() { return connection_.overdue(); }
+  // "响应过多，已丢弃 N 条" for the responses the full event queue dropped
+  // since the last call; those commands go unanswered.
+  std::optional<std::string> dropped();
   std::optional<Clock::time_point> next_deadline() const { return connection_.next_deadline(); }
   // The text of the LOST or ERROR that ended the link, once one came.
   const std::optional<std::string>& failure() const { return failure_; }
@@ -98,6 +101,7 @@ class Session {
   std::size_t first_unanswered_ = 0;  // those before it have their status
   std::optional<std::size_t> last_stop_;
   std::optional<std::string> failure_;
+  std::size_t dropped_ = 0;  // since the last dropped()
 };
 
 }  // namespace quenvaro::session

@@ -1,0 +1,61 @@
+// The session hand_ctl runs on, against a pseudo-terminal playing the board:
+// a board that answers faster than events are taken loses responses to the
+// full queue, and the session says how many, so none goes missing unsaid
+// (which of them are kept, and in what order, is the event queue's test).
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "session/event_text.h"
+#include "support/eventually.h"
+#include "support/pty_pair.h"
+#include "support/response_flood.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using quenvaro::LinkEvent;
+using quenvaro::session::Session;
+using quenvaro::testing::eventually;
+using quenvaro::testing::ResponseFlood;
+
+// N from "响应过多，已丢弃 N 条", checked against the one text for N.
+std::size_t dropped_count(const std::string& line) {
+  const std::size_t digits = line.find_first_of("0123456789");
+  const std::size_t n = std::stoul(line.substr(digits));
+  EXPECT_EQ(line, quenvaro::session::dropped_responses_text(n));
+  return n;
+}
+
+TEST(Session, ResponsesTheFullQueueDroppedAreCounted) {
+  quenvaro::testing::PtyPair board;
+  Session session;
+  session.open(board.slave_path());
+  ResponseFlood flood(board.master_fd(), 20s);
+  // Taking nothing meanwhile: the queue fills and the worker drops the rest.
+  // The terminal buffers some 64 KiB, so past 256 KiB written the worker has
+  // read far more than the queue holds.
+  ASSERT_TRUE(eventually([&] { return flood.written() >= 64 * 1024; }, 10s, 1ms));
+  const std::size_t written = flood.stop();
+
+  std::size_t shown = 0;
+  std::size_t dropped = 0;
+  ASSERT_TRUE(eventually(
+      [&] {
+        while (const auto taken = session.take_event()) {
+          if (taken->event.kind == LinkEvent::Kind::RX) ++shown;
+        }
+        if (const auto line = session.dropped()) dropped += dropped_count(*line);
+        return shown + dropped >= written;
+      },
+      10s))
+      << shown << " shown and " << dropped << " dropped of " << written;
+  EXPECT_EQ(shown + dropped, written);
+  EXPECT_GT(dropped, 0u);
+  EXPECT_FALSE(session.dropped()) << "each drop counted once";
+  EXPECT_FALSE(session.failure());
+}
+
+}  // namespace
