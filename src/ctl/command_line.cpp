@@ -145,8 +145,11 @@ Commands, each one frame, exactly as the console sends it:
                     --once (then exit 3). It ends on a signal (128+N)
 
 Options (before or after the command):
-  -p, --port PORT   a device (/dev/ttyUSB0), a link, or a published board's
-                    name (hand-sim-4242); without it, the one port present
+  -p, --port PORT   a device (/dev/ttyUSB0), a link, a published board's
+                    name (hand-sim-4242), or a hand that ser2net serves on
+                    another machine: rfc2217://HOST:PORT (telnet, RFC 2217)
+                    or socket://HOST:PORT (raw TCP), HOST a name, an address
+                    or [an IPv6 address]; without it, the one port present
   --wait none|ok|done
                     what the end waits for: the frame written, its status
                     response (ok, the default; within 500 ms as the console
