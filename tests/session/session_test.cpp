@@ -37,7 +37,7 @@ TEST(Session, ResponsesTheFullQueueDroppedAreCounted) {
   // Taking nothing meanwhile: the queue fills and the worker drops the rest.
   // The terminal buffers some 64 KiB, so past 256 KiB written the worker has
   // read far more than the queue holds.
-  ASSERT_TRUE(eventually([&] { return flood.written() >= 64 * 1024; }, 10s, 1ms));
+  ASSERT_TRUE(eventually([&] { return flood.written() >= std::size_t{64} * 1024; }, 10s, 1ms));
   const std::size_t written = flood.stop();
 
   std::size_t shown = 0;
