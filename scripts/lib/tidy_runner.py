@@ -113,10 +113,12 @@ def unit_key(entry, deps, hashes, common, root):
         return None
     key = hashlib.sha256(common)
     key.update(shlex.join(arguments_of(entry)).replace(root, "").encode())
-    for path in sorted(inputs):
+    # Sorted as hashed, relative to the tree: sorted as absolute paths, a tree
+    # under /tmp and one under /work would order /usr's headers differently.
+    for name, path in sorted((p.replace(root, ""), p) for p in inputs):
         if not os.path.exists(path) or (built is not None and os.path.getmtime(path) > built):
             return None
-        key.update(path.replace(root, "").encode() + b"\0" + hashes(path).encode())
+        key.update(name.encode() + b"\0" + hashes(path).encode())
     return key.hexdigest()
 
 
