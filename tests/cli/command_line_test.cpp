@@ -26,7 +26,7 @@ TEST(QtArguments, QtsOptionsAndTheirValuesAreSetApart) {
     std::vector<const char*> args;
     std::vector<std::string> own;
   };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {{"--seed", "3", "-platform", "offscreen"}, {"--seed", "3"}},
       {{"--platform", "offscreen", "--headless"}, {"--headless"}},  // one dash or two
       {{"-style=fusion", "--reverse", "--drop=0.5"}, {"--drop=0.5"}},

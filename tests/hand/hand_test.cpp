@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "hand/bend_words.h"
 
@@ -17,7 +18,7 @@ TEST(Hand, JointsFromBaseAndFlexAndBackAgain) {
   struct Case {
     int base, flex, joint1, joint2;
   };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {ANGLE_CENTRE, 0, 90, 90},     // straight, no swing
       {ANGLE_CENTRE, -70, 20, 160},  // bent toward the palm
       {120, 30, 150, 90},            // swung and stretched
