@@ -77,11 +77,11 @@ TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
   }
 
   // A direct the worker had not written yet when the next direct came was
-  // replaced by it; nothing else is missing, and nothing is out of order.
+  // replaced by it, the very first one included when the worker's thread
+  // was slow to start; nothing else is missing, and nothing is out of order.
   EXPECT_EQ(testing::merge_mismatch(frames, tx_events), "");
   std::vector<std::string> board_got = testing::read_lines(received);
   ASSERT_FALSE(board_got.empty());
-  EXPECT_EQ(board_got.front(), frames.front());
   EXPECT_EQ(board_got, tx_events);
   EXPECT_EQ(rx_events, testing::read_lines(sent));
   worker.disconnect();
