@@ -109,7 +109,9 @@ void HandGUI::_toggle_connect() {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     _send(quenvaro::CMD.at("nop"));
   } catch (const std::exception& error) {
-    _log(QString::fromStdString(quenvaro::session::connect_failed_text(error)));
+    QString line = QString::fromStdString(quenvaro::session::connect_failed_text(error));
+    if (quenvaro::session::port_list_outdated(error)) line += QStringLiteral("，请按 刷新 (F5)");
+    _log(line);
   }
 }
 

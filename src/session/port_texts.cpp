@@ -44,8 +44,8 @@ const std::array<CodeText, 19>& code_texts() {
       {errno_code(EPIPE), NETWORK_GONE},
       {errno_code(EPROTO), "对方不是 RFC 2217 串口服务"},
       {LinkErrc::NotABoard, "不是本用户的模拟控制板"},
-      {LinkErrc::BoardGone, "模拟控制板已不在运行，请按 刷新 (F5)"},
-      {LinkErrc::DeviceChanged, "设备已被更换，请按 刷新 (F5)"},
+      {LinkErrc::BoardGone, "模拟控制板已不在运行"},
+      {LinkErrc::DeviceChanged, "设备已被更换"},
       {LinkErrc::HungUp, "设备已挂断"},
   }};
   return texts;
@@ -145,6 +145,12 @@ std::string failure_text(const SerialError& e) {
 }
 
 SerialError worded(const SerialError& e) { return {e, failure_text(e)}; }
+
+bool port_list_outdated(const std::exception& e) {
+  const auto* serial = dynamic_cast<const SerialError*>(&e);
+  return serial != nullptr &&
+         (serial->code() == LinkErrc::BoardGone || serial->code() == LinkErrc::DeviceChanged);
+}
 
 std::string connect_failed_text(const std::exception& e) {
   return std::string("连接失败: ") + e.what();

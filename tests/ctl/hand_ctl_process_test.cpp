@@ -162,6 +162,15 @@ TEST_F(HandCtlAgainstSim, APortThatCannotBeOpenedIsExitThreeWithTheReason) {
   EXPECT_TRUE(contains(ctl_->err(), "连接失败: " + port_ + ": ")) << ctl_->err();
 }
 
+// A script has no 刷新 to press: the reason alone, without the console's advice.
+TEST_F(HandCtlAgainstSim, ASimulatorThatHasEndedIsNamedSo) {
+  start_sim();
+  sim_->stop(SIGKILL);
+  EXPECT_EQ(ctl({"rock"}), 3);
+  EXPECT_TRUE(contains(ctl_->err(), "连接失败: " + port_ + ": 模拟控制板已不在运行\n"))
+      << ctl_->err();
+}
+
 TEST_F(HandCtlAgainstSim, SigintMakesTheStopTheNextFrame) {
   start_sim();
   std::string moves = "loop 300\n";

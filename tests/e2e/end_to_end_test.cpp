@@ -2,6 +2,7 @@
 // simulator as the right frame, and the console shows exactly the responses
 // the simulator put on the line, through every line fault, and tells a
 // silent or vanished board.
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -156,6 +157,20 @@ class EndToEnd : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(c.status_text() == QStringLiteral("● ") + port, 5000);
     QCOMPARE(c.status_colour(), QColor(0x00, 0x80, 0x00));
     QCOMPARE(c.count(QStringLiteral("未收到响应: cmd=0x01")), 1);
+  }
+
+  // The simulator ended between 刷新 and 连接: the list is out of date, and
+  // the operator is sent to read it again.
+  void aBoardGoneSinceTheListingSendsTheOperatorToRefresh() {
+    e2e::SimConsole link;
+    console_test::Console& c = *link.console;
+    auto* ports = c.find<QComboBox>(QStringLiteral("port_cb"));
+    ports->setCurrentIndex(ports->findText(QString::fromStdString(link.port)));
+    link.kill_sim();
+    c.find<QPushButton>(QStringLiteral("connect_btn"))->click();
+    QCOMPARE(c.messages().last(), QStringLiteral("连接失败: ") + QString::fromStdString(link.port) +
+                                      QStringLiteral(": 模拟控制板已不在运行，请按 刷新 (F5)"));
+    QVERIFY(!c.gui.connected());
   }
 
   void boardGoneWhileIdleDisconnects_data() {

@@ -59,9 +59,7 @@ class PublishedBoard : public ::testing::Test {
     }
   }
   static std::string refusal(const std::string& port) { return port + ": 不是本用户的模拟控制板"; }
-  static std::string gone(const std::string& port) {
-    return port + ": 模拟控制板已不在运行，请按 刷新 (F5)";
-  }
+  static std::string gone(const std::string& port) { return port + ": 模拟控制板已不在运行"; }
 
   bool listed(const std::string& port) const {
     const std::vector<std::string> ports = list_ports();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,8 @@ TEST(FailureText, TheFailuresDetailAndTheLinksOwnRefusals) {
   const std::string port = "/run/p/hand-sim-7";
   const std::vector<Case> cases = {
       {LinkErrc::NotABoard, {}, "/run/p/hand-sim-7: 不是本用户的模拟控制板"},
-      {LinkErrc::BoardGone, {}, "/run/p/hand-sim-7: 模拟控制板已不在运行，请按 刷新 (F5)"},
-      {LinkErrc::DeviceChanged, {}, "/run/p/hand-sim-7: 设备已被更换，请按 刷新 (F5)"},
+      {LinkErrc::BoardGone, {}, "/run/p/hand-sim-7: 模拟控制板已不在运行"},
+      {LinkErrc::DeviceChanged, {}, "/run/p/hand-sim-7: 设备已被更换"},
       {LinkErrc::NotSerial,
        {.refusal = DeviceRefusal::SessionTerminal},
        "/run/p/hand-sim-7: 是正在使用的终端，不是控制板的串口"},
@@ -108,6 +109,18 @@ TEST(FailureText, AWordedErrorKeepsItsFactsAndLinkWordsNothing) {
   EXPECT_EQ(told.code(), fact.code());
   EXPECT_EQ(told.port(), fact.port());
   EXPECT_EQ(told.failure().operation, PortOperation::Open);
+}
+
+// Only a name that stood for something else when listed asks for a fresh
+// list; the words for that are each program's own.
+TEST(FailureText, OnlyAGoneBoardOrAReplacedDeviceOutdatesTheList) {
+  const std::string port = "/run/p/hand-sim-7";
+  EXPECT_TRUE(session::port_list_outdated(SerialError(LinkErrc::BoardGone, port)));
+  EXPECT_TRUE(
+      session::port_list_outdated(session::worded(SerialError(LinkErrc::DeviceChanged, port))));
+  EXPECT_FALSE(session::port_list_outdated(SerialError(LinkErrc::NotABoard, port)));
+  EXPECT_FALSE(session::port_list_outdated(SerialError(errno_code(ENOENT), port)));
+  EXPECT_FALSE(session::port_list_outdated(std::runtime_error("board gone")));
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ namespace quenvaro::session {
 // A PortOpener (pass it to SerialWorker or Session). A port in this user's
 // ports directory opens only when it is a simulated board of this user
 // (ports::check_board before the open, ports::is_board_terminal on the open
-// descriptor); otherwise LinkErrc::BoardGone ("模拟控制板已不在运行，请按
-// 刷新 (F5)") for a board that has gone, LinkErrc::NotABoard ("不是本用户的
-// 模拟控制板") for anything else. A link swapped between the check and the
+// descriptor); otherwise LinkErrc::BoardGone ("模拟控制板已不在运行") for a
+// board that has gone, LinkErrc::NotABoard ("不是本用户的模拟控制板") for
+// anything else. A link swapped between the check and the
 // open is caught on the descriptor, after PosixSerialPort's own checks
 // passed (a pseudo-terminal of this user, in no session's use) and before
 // the first byte; closing it puts its settings back. Every other name goes

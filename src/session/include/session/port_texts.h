@@ -16,7 +16,7 @@ namespace quenvaro::session {
 //   "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such file or directory)"
 //   "/dev/ttyUSB0: 已被其他程序占用（minicom，pid 812） (Device or resource busy)"
 //   "rfc2217://robot:4001: 无法连接 robot:4001 (Connection refused)"
-//   ".../hand-sim-7: 模拟控制板已不在运行，请按 刷新 (F5)"
+//   ".../hand-sim-7: 模拟控制板已不在运行"
 // An errno the table does not know is told by what was being done
 // ("无法打开", "无法读取", "无法写入"). A permission error on a device
 // advises on its group: when the device's group is one that serial devices
@@ -29,6 +29,12 @@ std::string failure_text(const SerialError& e);
 
 // `e` told in the operator's words: what() is failure_text(e).
 SerialError worded(const SerialError& e);
+
+// Whether `e` says the name no longer stands for what it stood for when
+// the ports were listed (a published board that ended, a device replaced
+// since): a fresh list is the remedy, which each program advises in its own
+// words.
+bool port_list_outdated(const std::exception& e);
 
 // "连接失败: <what()>": the line for a connect that failed, as the console's
 // log and hand_ctl's stderr give it.
