@@ -58,7 +58,10 @@ CtlProcess::~CtlProcess() {
   }
 }
 
-void CtlProcess::signal(int sig) const { ::kill(pid_, sig); }
+void CtlProcess::signal(int sig) const {
+  // Once reaped, pid_ is -1, and kill(-1) would signal every process we may.
+  if (pid_ > 0) ::kill(pid_, sig);
+}
 
 std::optional<int> CtlProcess::wait(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

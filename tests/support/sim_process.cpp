@@ -83,11 +83,13 @@ std::string SimProcess::first_line(std::chrono::milliseconds timeout) {
 }
 
 std::optional<int> SimProcess::stop(int sig, std::chrono::milliseconds timeout) {
-  ::kill(pid_, sig);
+  // Once reaped, pid_ is -1, and kill(-1) would signal every process we may.
+  if (pid_ > 0) ::kill(pid_, sig);
   return wait(timeout);
 }
 
 std::optional<int> SimProcess::wait(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0) return std::nullopt;  // reaped already: waitpid(-1) would reap another child
   int status = 0;
   if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) {
     return std::nullopt;
