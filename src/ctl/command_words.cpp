@@ -65,11 +65,11 @@ CommandWords::CommandWords(CLI::App& app) {
 
 std::optional<Command> CommandWords::command() const {
   for (const auto& [sub, id] : plain_) {
-    if (sub->parsed()) return SendStep{id, {}};
+    if (sub->parsed()) return SendStep{id, {}, {}};
   }
   if (side_cmd_->parsed()) {
     const Side side = side_ == "left" ? Side::Left : Side::Right;
-    return SendStep{CMD.at("set_side"), {static_cast<std::uint8_t>(side)}};
+    return SendStep{CMD.at("set_side"), {static_cast<std::uint8_t>(side)}, {}};
   }
   if (angles_cmd_->parsed()) {
     AnglesCommand angles;
@@ -96,7 +96,7 @@ SendStep command_step(const Command& command, ControlState& state) {
     state.angles.at(static_cast<std::size_t>(hand::joint1_servo(f))) = joints.joint1;
     state.angles.at(static_cast<std::size_t>(hand::joint2_servo(f))) = joints.joint2;
   }
-  return SendStep{CMD.at("direct"), session::direct_payload(state.angles)};
+  return SendStep{CMD.at("direct"), session::direct_payload(state.angles), {}};
 }
 
 Command parse_command(const std::vector<std::string>& words) {
