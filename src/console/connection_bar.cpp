@@ -40,8 +40,11 @@ QLayout* HandGUI::build_connection_bar() {
   port_cb = new quenvaro::console::PortBox(16);
   port_cb->setObjectName(QStringLiteral("port_cb"));
   port_cb->setAccessibleName(QStringLiteral("串口"));
-  QObject::connect(port_cb, &QComboBox::currentIndexChanged, context_,
-                   [this] { port_var = port_cb->chosen_port(); });
+  // The refill holds the box's signals back: a change seen here is the operator's.
+  QObject::connect(port_cb, &QComboBox::currentIndexChanged, context_, [this] {
+    port_var = port_cb->chosen_port();
+    port_chosen_ = true;
+  });
   bar->addWidget(port_cb);
   _refresh_ports();
   bar->addSpacing(2 + 2);
@@ -67,21 +70,19 @@ QLayout* HandGUI::build_connection_bar() {
 
 void HandGUI::_refresh_ports() {
   const std::vector<quenvaro::PortInfo> ports = list_ports_();
+  std::vector<std::string> listed(ports.size());
+  std::transform(ports.begin(), ports.end(), listed.begin(),
+                 [](const quenvaro::PortInfo& port) { return port.path; });
   // While connected the choice is the open port, whatever the operator
-  // pointed at since; otherwise the operator's, while it is still listed.
-  std::string kept = port_var;
-  if (connection_.connected()) {
-    const auto open = std::find_if(ports.begin(), ports.end(), [this](const auto& port) {
-      return quenvaro::console::shown_port_name(port.path) == connected_port_;
-    });
-    if (open != ports.end()) kept = open->path;
-  }
+  // pointed at since.
+  const bool connected = connection_.connected();
+  const quenvaro::console::PortChoice choice = quenvaro::console::choose_port(
+      listed, connected ? open_port_ : port_var, connected || port_chosen_);
   {
     const QSignalBlocker quiet(port_cb);
-    port_cb->set_ports(ports, kept);
+    port_cb->set_ports(ports, choice);
   }
-  // Refilling must not clear port_var: with no port left, the last name stays.
-  if (!ports.empty()) port_var = port_cb->chosen_port();
+  port_var = choice.port;  // with no port left and none chosen, the last name stays
   // The first fill comes before the log exists.
   if (ports.empty() && log_text != nullptr) {
     _log(QStringLiteral("未找到串口：请连接控制板或启动 hand_sim，然后按 刷新 (F5)"));
@@ -98,10 +99,15 @@ void HandGUI::_toggle_connect() {
     _log(QStringLiteral("请选择串口"));
     return;
   }
+  if (port_cb->choice_gone()) {  // whatever holds the name now is not what was chosen
+    _log(QString::fromStdString(quenvaro::session::gone_choice_text(port)));
+    return;
+  }
   const QString name = quenvaro::console::shown_port_name(port);
   try {
     connection_.connect(port);
-    connected_port_ = name;
+    open_port_ = port;
+    port_chosen_ = true;
     connect_btn->setText(QStringLiteral("断开"));
     show_status();
     _log(QStringLiteral("已连接 ") + name);
@@ -133,6 +139,8 @@ void HandGUI::disconnect() {
   show_status();
   if (discarded > 0) _log(QString::fromStdString(quenvaro::session::discarded_text(discarded)));
   _log(QStringLiteral("已断开"));
+  // A lost link is most often a port gone: the list says so at once.
+  port_cb->when_closed([this] { _refresh_ports(); });
 }
 
 void HandGUI::send_stop() {
@@ -150,11 +158,11 @@ void HandGUI::show_status() {
   QString suffix;
   QColor colour = STATUS_RED;
   if (connection_.silent()) {
-    name = connected_port_;
+    name = quenvaro::console::shown_port_name(open_port_);
     suffix = QStringLiteral(" (无应答)");
     colour = STATUS_AMBER;
   } else if (connection_.connected()) {
-    name = connected_port_;
+    name = quenvaro::console::shown_port_name(open_port_);
     colour = STATUS_GREEN;
   }
   // Every drain asks; most change nothing.

@@ -156,4 +156,9 @@ std::string connect_failed_text(const std::exception& e) {
   return std::string("连接失败: ") + e.what();
 }
 
+std::string gone_choice_text(const std::string& port) {
+  return "连接失败: " + printable_port_name(port) +
+         ": 已断开，未打开任何串口（重新出现时自动选中）";
+}
+
 }  // namespace quenvaro::session

@@ -27,6 +27,12 @@ Console::Console(std::vector<std::string> listed_ports)
 Console::Console(const quenvaro::session::TimeSource& time)
     : ports{board.slave_path()}, gui(&root, lister(), quenvaro::watch_system_ports, time) {}
 
+Console::Console(SystemPorts /*system*/)
+    : gui(&root, [this] {
+        ++list_calls;
+        return quenvaro::list_port_infos();
+      }) {}
+
 HandGUI::PortLister Console::lister() {
   return [this] {
     ++list_calls;

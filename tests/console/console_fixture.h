@@ -27,6 +27,10 @@ class Console {
   explicit Console(std::vector<std::string> listed_ports);
   // The board's port only, the overdue deadlines read from `time`.
   explicit Console(const quenvaro::session::TimeSource& time);
+  // The ports the system lists, as the window lists them by itself
+  // (published boards included); `ports` is not used.
+  struct SystemPorts {};
+  explicit Console(SystemPorts /*system*/);
 
   // Presses "连接"; true once the board side has received the NOP frame.
   bool connect_board();

@@ -1,6 +1,7 @@
 // The port drop-down: which entry stays chosen through 刷新, F5 and the
-// hardware changing; names shown on one line and opened by their own bytes;
-// the hint when nothing is found.
+// hardware changing, a chosen port gone kept as such and never traded for
+// another; names shown on one line and opened by their own bytes; the hint
+// when nothing is found.
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include "console/port_box.h"
@@ -18,7 +20,10 @@
 using console_test::Console;
 using console_test::hex;
 using quenvaro::PortInfo;
+using quenvaro::console::PortChoice;
 namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+Q_DECLARE_METATYPE(Names)
 
 namespace {
 
@@ -32,6 +37,8 @@ QPushButton* connect_button(const Console& c) {
 
 // A device node appearing, as devtmpfs makes it.
 void make_node(const fs::path& path) { std::ofstream node(path); }
+
+const QString GONE = QStringLiteral(" (已断开)");
 
 const QString NO_PORTS =
     QStringLiteral("未找到串口：请连接控制板或启动 hand_sim，然后按 刷新 (F5)");
@@ -65,13 +72,92 @@ class PortChoiceTest : public QObject {
     QVERIFY(other.drain().empty());
     connect_button(c)->click();
 
-    // Not connected: the operator's choice stays while listed, else the first.
+    // Not connected: the operator's choice stays while listed.
     port_box(c.root)->setCurrentIndex(1);
     c.gui._refresh_ports();
     QCOMPARE(port_box(c.root)->chosen_port(), other.slave_path());
-    c.ports = {c.board.slave_path(), plugged.slave_path()};
+  }
+
+  void theChoiceAfterAListing_data() {
+    QTest::addColumn<Names>("listed");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("by_operator");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("gone");
+    const Names ab{"/dev/ttyA", "/dev/ttyB"};
+    QTest::newRow("nothing chosen yet: the first") << ab << "" << false << "/dev/ttyA" << false;
+    QTest::newRow("listed: kept") << ab << "/dev/ttyB" << true << "/dev/ttyB" << false;
+    QTest::newRow("nobody's, not listed: the first")
+        << ab << "/dev/ttyC" << false << "/dev/ttyA" << false;
+    QTest::newRow("the operator's, not listed: gone")
+        << ab << "/dev/ttyC" << true << "/dev/ttyC" << true;
+    QTest::newRow("the operator's, none listed: gone")
+        << Names{} << "/dev/ttyC" << true << "/dev/ttyC" << true;
+    QTest::newRow("nobody's, none listed: the name stays")
+        << Names{} << "/dev/ttyC" << false << "/dev/ttyC" << false;
+    QTest::newRow("none at all") << Names{} << "" << true << "" << false;
+  }
+
+  void theChoiceAfterAListing() {
+    QFETCH(Names, listed);
+    QFETCH(QString, current);
+    QFETCH(bool, by_operator);
+    QFETCH(QString, chosen);
+    QFETCH(bool, gone);
+    const PortChoice choice =
+        quenvaro::console::choose_port(listed, current.toStdString(), by_operator);
+    QCOMPARE(QString::fromStdString(choice.port), chosen);
+    QCOMPARE(choice.gone, gone);
+  }
+
+  // Two boards on the desk; the one the operator chose goes away and comes
+  // back: the other is never chosen in its place.
+  void aChosenPortGoneStaysChosenAndOpensNothing() {
+    quenvaro::testing::PtyPair first;
+    Console c({first.slave_path()});
+    c.ports = {first.slave_path(), c.board.slave_path()};
     c.gui._refresh_ports();
-    QCOMPARE(port_box(c.root)->chosen_port(), c.board.slave_path());
+    auto* box = port_box(c.root);
+    box->setCurrentIndex(1);
+    const QString name = QString::fromStdString(c.board.slave_path());
+
+    c.ports = {first.slave_path()};
+    c.find<QPushButton>(QStringLiteral("refresh_btn"))->click();
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->chosen_port(), c.board.slave_path());
+    QVERIFY(box->choice_gone());
+    QCOMPARE(box->currentText(), name + GONE);
+    QCOMPARE(box->itemData(1, Qt::AccessibleTextRole).toString(), name + GONE);
+    QCOMPARE(box->accessibleDescription(), QStringLiteral("已断开，重新出现时自动选中"));
+    QVERIFY(!qobject_cast<QStandardItemModel*>(box->model())->item(1)->isEnabled());
+    QVERIFY(c.chosen_port().endsWith(GONE));
+
+    connect_button(c)->click();
+    QCOMPARE(c.messages().last(),
+             QStringLiteral("连接失败: ") + name +
+                 QStringLiteral(": 已断开，未打开任何串口（重新出现时自动选中）"));
+    QVERIFY(!c.gui.connected());
+    QVERIFY(first.drain().empty());
+
+    c.ports.clear();  // nothing left at all: still the same choice
+    c.gui._refresh_ports();
+    QCOMPARE(box->count(), 1);
+    QVERIFY(box->choice_gone());
+
+    c.ports = {first.slave_path(), c.board.slave_path()};  // back under its name
+    c.gui._refresh_ports();
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->chosen_port(), c.board.slave_path());
+    QVERIFY(!box->choice_gone());
+    QCOMPARE(box->currentText(), name);
+    QVERIFY(c.connect_board());
+    QVERIFY(first.drain().empty());
+
+    // Connected and its name gone from the list: still the open port, gone.
+    c.ports = {first.slave_path()};
+    c.gui._refresh_ports();
+    QCOMPARE(box->chosen_port(), c.board.slave_path());
+    QVERIFY(box->choice_gone());
   }
 
   void thePortListFollowsTheHardwareButNotUnderAnOpenList() {

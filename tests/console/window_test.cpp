@@ -78,13 +78,11 @@ class WindowTest : public QObject {
     c.ports = {"/dev/ttyC", "/dev/ttyD"};
     c.find<QPushButton>(QStringLiteral("refresh_btn"))->click();
     QCOMPARE(port_list(c)->itemText(1), QStringLiteral("/dev/ttyD"));
-    QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyC"));
-    port_list(c)->setCurrentIndex(1);
-    QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyD"));
+    QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyC"));  // by the list, not the operator
     c.ports.clear();
     c.gui._refresh_ports();
     QCOMPARE(port_list(c)->count(), 0);
-    QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyD"));
+    QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyC"));
     // The kept name is still the one a connect tries.
     connect_button(c)->click();
     QVERIFY(c.messages().last().startsWith(QStringLiteral("连接失败: ")));
@@ -196,6 +194,8 @@ class WindowTest : public QObject {
     quenvaro::testing::PtyPair fresh;
     c.ports = {fresh.slave_path()};
     c.gui._refresh_ports();
+    // The lost board stays chosen (gone) until the operator picks another.
+    port_list(c)->setCurrentIndex(0);
     connect_button(c)->click();
     QVERIFY(shows_connected(c, fresh.slave_path()));
     QCOMPARE(fresh.read(4), hex("AA 00 00 00"));

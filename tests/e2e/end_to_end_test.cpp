@@ -1,7 +1,8 @@
 // The real console against the real simulator: every control reaches the
 // simulator as the right frame, and the console shows exactly the responses
 // the simulator put on the line, through every line fault, and tells a
-// silent or vanished board.
+// silent or vanished board; with two boards, the one chosen stays chosen
+// while it is gone.
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include <functional>
 
 #include "console/gesture_table.h"
+#include "console/port_box.h"
 #include "sim_console.h"
 
 namespace {
@@ -171,6 +173,59 @@ class EndToEnd : public QObject {
     QCOMPARE(c.messages().last(), QStringLiteral("连接失败: ") + QString::fromStdString(link.port) +
                                       QStringLiteral(": 模拟控制板已不在运行，请按 刷新 (F5)"));
     QVERIFY(!c.gui.connected());
+  }
+
+  void aChosenBoardGoneIsNeverTradedForAnother_data() {
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("断开 while connected, then switched back") << false;
+    QTest::newRow("killed while chosen, then 刷新") << true;
+  }
+
+  void aChosenBoardGoneIsNeverTradedForAnother() {
+    QFETCH(bool, killed);
+    const quenvaro::testing::TempDir runtime;
+    // Where the console lists and watches published boards; before it exists.
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    e2e::Hand first(runtime.path(), "first");
+    e2e::Hand second(runtime.path(), "second");
+    QVERIFY(!first.port.empty() && !second.port.empty());
+    console_test::Console c(console_test::Console::SystemPorts{});
+    auto* box = c.find<quenvaro::console::PortBox>(QStringLiteral("port_cb"));
+    auto* connect = c.find<QPushButton>(QStringLiteral("connect_btn"));
+    const QString name = QString::fromStdString(second.port);
+    QVERIFY(box->findText(QString::fromStdString(first.port)) >= 0);
+    box->setCurrentIndex(box->findText(name));
+
+    if (killed) {
+      second.sim.stop(SIGKILL);
+      c.find<QPushButton>(QStringLiteral("refresh_btn"))->click();
+    } else {
+      connect->click();
+      QTRY_VERIFY_WITH_TIMEOUT(second.frames() == std::vector<std::string>{"AA 00 00 00"}, 5000);
+      ::kill(second.sim.pid(), SIGUSR2);  // 断开: its port closes and its name goes
+      QTRY_VERIFY_WITH_TIMEOUT(!c.gui.connected(), 5000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(box->choice_gone(), 5000);
+    QCOMPARE(box->chosen_port(), second.port);
+    QCOMPARE(box->currentText(), name + QStringLiteral(" (已断开)"));
+
+    const std::size_t received = second.frames().size();
+    connect->click();
+    QCOMPARE(c.messages().last(),
+             QStringLiteral("连接失败: ") + name +
+                 QStringLiteral(": 已断开，未打开任何串口（重新出现时自动选中）"));
+    QVERIFY(!c.gui.connected());
+    QVERIFY(first.frames().empty());
+    if (killed) return;
+
+    ::kill(second.sim.pid(), SIGUSR2);                    // back, under the same name
+    QTRY_VERIFY_WITH_TIMEOUT(!box->choice_gone(), 5000);  // the port watch, nobody pressing 刷新
+    QCOMPARE(box->chosen_port(), second.port);
+    connect->click();
+    QVERIFY(c.gui.connected());
+    QTRY_VERIFY_WITH_TIMEOUT(second.frames().size() == received + 1, 5000);
+    QCOMPARE(second.frames().back(), std::string("AA 00 00 00"));
+    QVERIFY(first.frames().empty());
   }
 
   void boardGoneWhileIdleDisconnects_data() {

@@ -104,6 +104,13 @@ bool SimConsole::settle(int timeout_ms) {
   return false;
 }
 
+Hand::Hand(const std::filesystem::path& runtime, const std::string& tag)
+    : record(runtime / (tag + "-received.txt")),
+      sim(HAND_SIM_PATH, runtime, {"--record", record.string()}),
+      port(sim.first_line()) {}
+
+std::vector<std::string> Hand::frames() const { return quenvaro::testing::read_lines(record); }
+
 QString expected_response_line(const std::string& response_hex) {
   const quenvaro::Bytes r = console_test::hex(response_hex.c_str());
   if (!quenvaro::response_valid(r)) {

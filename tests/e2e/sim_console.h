@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QStringList>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,17 @@ class SimConsole {
   quenvaro::testing::TempDir runtime;
   std::unique_ptr<quenvaro::testing::SimProcess> sim;
   std::unique_ptr<console_test::Console> console;
+};
+
+// One more simulator beside the console's, publishing in `runtime` and
+// recording the frames it receives in <tag>-received.txt.
+struct Hand {
+  Hand(const std::filesystem::path& runtime, const std::string& tag);
+  std::vector<std::string> frames() const;
+
+  std::filesystem::path record;
+  quenvaro::testing::SimProcess sim;
+  std::string port;  // what it published
 };
 
 // The log line the console owes a response as it went on the line.

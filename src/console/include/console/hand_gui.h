@@ -71,8 +71,10 @@ class HandGUI {
   HandGUI& operator=(const HandGUI&) = delete;
 
   // Connection bar and log (connection_bar.cpp, log_panel.cpp).
-  // Refills the port list, keeping the chosen port while it is listed (while
-  // connected, the connected one); run by 刷新, F5 and the hardware changing.
+  // Refills the port list by choose_port: the chosen port (while connected,
+  // the open one) stays chosen, marked gone while it is not listed; run by
+  // 刷新, F5, the hardware changing and every disconnect. 连接 on a gone
+  // choice logs that it is gone and opens nothing.
   void _refresh_ports();
   void _toggle_connect();  // blocks about 0.6 s on a successful connect
   void _send(std::uint8_t cmd_id, quenvaro::Bytes payload = {});
@@ -166,7 +168,10 @@ class HandGUI {
   std::array<int, quenvaro::console::FINGER_COUNT> diff_base_vars =
       quenvaro::console::CENTRED_SWINGS;
   std::string port_var;
-  QString connected_port_;  // the status label's name while connected
+  // The operator chose port_var (or connected to it): it stays chosen while
+  // it is not listed.
+  bool port_chosen_ = false;
+  std::string open_port_;  // the port of the last connect, open while connected
 
   // A slider and the label that shows its value.
   struct SliderRow {

@@ -40,4 +40,13 @@ bool port_list_outdated(const std::exception& e);
 // log and hand_ctl's stderr give it.
 std::string connect_failed_text(const std::exception& e);
 
+// A port the operator chose that is no longer listed. The console keeps it
+// chosen: its entry reads the name and GONE_PORT_MARK, with
+// GONE_PORT_DESCRIPTION beside it, and a connect opens nothing and logs
+// gone_choice_text:
+//   "连接失败: .../hand-sim-7: 已断开，未打开任何串口（重新出现时自动选中）"
+inline constexpr const char* GONE_PORT_MARK = " (已断开)";
+inline constexpr const char* GONE_PORT_DESCRIPTION = "已断开，重新出现时自动选中";
+std::string gone_choice_text(const std::string& port);
+
 }  // namespace quenvaro::session
