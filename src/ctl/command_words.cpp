@@ -148,15 +148,15 @@ bool is_command_word(std::string_view word) {
   return names.find(word) != names.end();
 }
 
-std::string shown_word(std::string_view word) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < word.size(); ++i) {
+std::string shown_text(std::string_view text, std::size_t chars) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
     // A character starts at every byte that does not continue a UTF-8 sequence.
-    if ((static_cast<unsigned char>(word[i]) & 0xC0) != 0x80 && chars++ == SHOWN_WORD_CHARS) {
-      return printable_port_name(word.substr(0, i)) + "…";
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == chars) {
+      return printable_port_name(text.substr(0, i)) + "…";
     }
   }
-  return printable_port_name(word);
+  return printable_port_name(text);
 }
 
 std::optional<std::chrono::milliseconds> parse_duration(std::string_view text) {

@@ -257,7 +257,7 @@ class Checker {
 
   [[noreturn]] void fail(std::size_t line, const std::string& reason) const {
     throw SequenceError(files_[reading_.back().file] + ":" + std::to_string(line) + ": " +
-                        printable_port_name(reason));
+                        shown_text(reason, SHOWN_REASON_CHARS));
   }
 
   std::vector<Op> ops_;

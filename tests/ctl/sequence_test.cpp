@@ -203,6 +203,15 @@ TEST(Sequence, MistakesNameTheFileAndLine) {
       EXPECT_EQ(std::string(e.what()).rfind(c.start, 0), 0u) << e.what();
     }
   }
+  // CLI11 would list every word of a long line: the reason is cut short.
+  try {
+    plan_of("rock" + repeated(" 1", 5000) + "\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const SequenceError& e) {
+    const std::string message = e.what();
+    EXPECT_LT(message.size(), 400u) << message;
+    EXPECT_TRUE(message.ends_with("…")) << message;
+  }
 }
 
 class SequenceFiles : public ::testing::Test {

@@ -80,11 +80,14 @@ Command parse_command(const std::vector<std::string>& words);
 // finger, stop, repeat or nop.
 bool is_command_word(std::string_view word);
 
-// A word from a file or a request as a message quotes it: one line of valid
-// UTF-8 (control bytes escaped) and at most SHOWN_WORD_CHARS characters, a
-// longer one cut there and ended with "…".
+// Text from a file or a request as a message shows it: one line of valid
+// UTF-8 (control bytes escaped) and at most `chars` characters, a longer
+// text cut there and ended with "…".
+std::string shown_text(std::string_view text, std::size_t chars);
+
+// A word as a message quotes it.
 inline constexpr std::size_t SHOWN_WORD_CHARS = 40;
-std::string shown_word(std::string_view word);
+inline std::string shown_word(std::string_view word) { return shown_text(word, SHOWN_WORD_CHARS); }
 
 // "250ms", "1.5s", "2s": a time of whole milliseconds; nothing for anything else.
 std::optional<std::chrono::milliseconds> parse_duration(std::string_view text);

@@ -51,6 +51,10 @@ inline constexpr std::size_t MAX_PLAN_STEPS = 1'000'000;
 // The most files an include chain may hold, the first one counted.
 inline constexpr std::size_t MAX_INCLUDE_DEPTH = 16;
 
+// The longest reason a SequenceError gives (a line may hold thousands of
+// words that CLI11 would list).
+inline constexpr std::size_t SHOWN_REASON_CHARS = 300;
+
 // "FILE:LINE: reason", everything from a file in it printable.
 class SequenceError : public std::invalid_argument {
  public:
