@@ -111,11 +111,39 @@ Commands, each one frame, exactly as the console sends it:
   stop, repeat, nop
   list              the ports the console would list
   run FILE          a sequence, one command a line ("-": standard input):
-                    the commands above, "sleep 250ms", "wait ok|done [TIME]",
-                    "loop N" ... "end", "#" comments; the angles carry from
-                    line to line. The whole file is checked before anything
-                    is opened; sleeps count from the last frame on the wire,
-                    and frames stay at least 10 ms apart
+                    the commands above, and
+                      sleep 250ms          the next frame that long after
+                                           the last one on the wire
+                      wait ok|done [TIME]  for the last frame's answer
+                      loop N ... end       the lines between, N times
+                      pose NAME A0 ... A7  names eight angles, sends nothing
+                      angles NAME          the pose, one frame
+                      move A0 ... A7 over TIME [smooth|linear]
+                      move NAME over TIME [smooth|linear]
+                                           from the angles carried to the
+                                           target in TIME, a frame per link
+                                           pace (10 ms); smooth, the
+                                           default, eases in and out
+                      include FILE         FILE's poses and steps here,
+                                           FILE relative to this file's
+                                           folder; each file is read once
+                      # comment
+                    The angles carry from line to line, through loops too.
+                    A move after a gesture starts from the angles carried
+                    (the board's preset angles are unknown). A pose's name
+                    is letters, digits, _ and -, starting with a letter, no
+                    command or keyword; it is named once, before its use.
+                    The whole file is checked before anything is opened,
+                    each mistake as FILE:LINE; sleeps count from the last
+                    frame on the wire, and frames stay at least 10 ms apart.
+                    A pose library, and a smooth grasp that includes it:
+                      poses.seq:  pose open_hand 40 40 40 40 40 40 40 40
+                                  pose grip 150 30 150 30 150 30 140 50
+                      grasp.seq:  include poses.seq
+                                  angles open_hand
+                                  move grip over 1.5s
+                                  sleep 2s
+                                  move open_hand over 800ms linear
   session           requests as JSON lines on standard input, answered with
                     the events as --json prints them and, per request, a
                     {"kind":"result","result":"ok"|"failed","code":N,

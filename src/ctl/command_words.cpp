@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <stdexcept>
 
 #include "cli/command_line.h"
+#include "link/port_name.h"
 #include "session/gesture_table.h"
 
 namespace quenvaro::ctl {
@@ -33,6 +36,20 @@ int finger_index(const std::string& word) {
 }
 
 std::string range_text(int lo, int hi) { return std::to_string(lo) + ".." + std::to_string(hi); }
+
+// CLI11 quotes the words it refuses as they came: a message shows them as
+// shown_word does.
+std::string with_words_shown(std::string message, const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    const std::string shown = shown_word(word);
+    if (shown == word) continue;
+    for (auto at = message.find(word); at != std::string::npos;
+         at = message.find(word, at + shown.size())) {
+      message.replace(at, word.size(), shown);
+    }
+  }
+  return message;
+}
 
 }  // namespace
 
@@ -100,12 +117,46 @@ SendStep command_step(const Command& command, ControlState& state) {
 }
 
 Command parse_command(const std::vector<std::string>& words) {
+  if (!words.empty() && !is_command_word(words.front())) {
+    throw std::invalid_argument("unknown command '" + shown_word(words.front()) + "'");
+  }
   CLI::App app("command");
   app.set_help_flag();
   app.require_subcommand(1, 1);
   const CommandWords commands(app);
-  cli::parse(app, words);
+  try {
+    cli::parse(app, words);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(with_words_shown(e.what(), words));
+  }
   return *commands.command();
+}
+
+bool is_command_word(std::string_view word) {
+  // The subcommands' names and aliases, as the parse knows them.
+  static const std::set<std::string, std::less<>> names = [] {
+    CLI::App app("command");
+    const CommandWords commands(app);
+    const CLI::App& defined = app;
+    std::set<std::string, std::less<>> all;
+    for (const CLI::App* sub : defined.get_subcommands(std::function<bool(const CLI::App*)>())) {
+      all.insert(sub->get_name());
+      all.insert(sub->get_aliases().begin(), sub->get_aliases().end());
+    }
+    return all;
+  }();
+  return names.find(word) != names.end();
+}
+
+std::string shown_text(std::string_view text, std::size_t chars) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A character starts at every byte that does not continue a UTF-8 sequence.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == chars) {
+      return printable_port_name(text.substr(0, i)) + "…";
+    }
+  }
+  return printable_port_name(text);
 }
 
 std::optional<std::chrono::milliseconds> parse_duration(std::string_view text) {

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -32,15 +30,7 @@ using namespace quenvaro::ctl;
 
 namespace {
 
-void read_sequence(CtlOptions& o) {
-  if (o.file == "-") {
-    o.plan = parse_sequence(std::cin, "<stdin>");
-    return;
-  }
-  std::ifstream in(o.file);
-  if (!in) throw SequenceError(o.file + ": cannot be read");
-  o.plan = parse_sequence(in, o.file);
-}
+void read_sequence(CtlOptions& o) { o.plan = read_sequence_file(o.file); }
 
 void list_ports_out(Format format) {
   std::fputs(port_listing(list_port_infos(), format).c_str(), stdout);

@@ -17,6 +17,7 @@ using quenvaro::ctl::command_step;
 using quenvaro::ctl::ControlState;
 using quenvaro::ctl::parse_command;
 using quenvaro::ctl::parse_duration;
+using quenvaro::ctl::shown_word;
 using quenvaro::testing::hex;
 using Words = std::vector<std::string>;
 
@@ -85,6 +86,43 @@ TEST(CommandWords, WrongWordsAndValuesAreRefused) {
   for (const Words& words : cases) {
     EXPECT_THROW(parse_command(words), std::invalid_argument) << ::testing::PrintToString(words);
   }
+}
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+std::string refusal(const Words& words) {
+  try {
+    parse_command(words);
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+TEST(CommandWords, RefusalsShowTheWordsShortAndOnOneLine) {
+  EXPECT_EQ(refusal({"wave"}), "unknown command 'wave'");
+  EXPECT_EQ(refusal({"Rock"}), "unknown command 'Rock'");
+  // CLI11's own text quotes the word as shown too.
+  const std::string message = refusal({"rock", std::string(100, 'x') + "\x07"});
+  EXPECT_NE(message.find(std::string(40, 'x') + "…"), std::string::npos) << message;
+  EXPECT_EQ(message.find(std::string(41, 'x')), std::string::npos) << message;
+
+  const std::vector<std::pair<std::string, std::string>> shown = {
+      {"rock", "rock"},
+      {"a\x01"
+       "b\x1B",
+       "a\\x01b\\e"},
+      {std::string(40, 'x'), std::string(40, 'x')},
+      {std::string(41, 'x'), std::string(40, 'x') + "…"},
+      // Cut between characters, never inside one; a stray byte is replaced.
+      {repeat("握", 45), repeat("握", 40) + "…"},
+      {"\xFFok", "\xEF\xBF\xBDok"},
+  };
+  for (const auto& [word, expected] : shown) EXPECT_EQ(shown_word(word), expected) << word;
 }
 
 TEST(CommandWords, AnglesAndFingersCarryAsInTheConsole) {

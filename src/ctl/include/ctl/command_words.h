@@ -2,11 +2,13 @@
 // of a sequence: every gesture by its command name or its button label,
 // `side right|left`, `angles A0 ... A7`, `finger NAME --bend B --swing S`,
 // `stop`, `repeat`, `nop`. Out-of-range values are refused by the parse,
-// with CLI11's text naming the value.
+// with CLI11's text naming the value; a word that names no command is
+// "unknown command 'wave'".
 #pragma once
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,8 +72,22 @@ class CommandWords {
 };
 
 // One command from its words ("finger", "index", "--bend", "30"). Throws
-// std::invalid_argument with the reason.
+// std::invalid_argument with the reason, the words in it as shown_word
+// shows them.
 Command parse_command(const std::vector<std::string>& words);
+
+// Whether `word` names a command: a gesture's name or label, side, angles,
+// finger, stop, repeat or nop.
+bool is_command_word(std::string_view word);
+
+// Text from a file or a request as a message shows it: one line of valid
+// UTF-8 (control bytes escaped) and at most `chars` characters, a longer
+// text cut there and ended with "…".
+std::string shown_text(std::string_view text, std::size_t chars);
+
+// A word as a message quotes it.
+inline constexpr std::size_t SHOWN_WORD_CHARS = 40;
+inline std::string shown_word(std::string_view word) { return shown_text(word, SHOWN_WORD_CHARS); }
 
 // "250ms", "1.5s", "2s": a time of whole milliseconds; nothing for anything else.
 std::optional<std::chrono::milliseconds> parse_duration(std::string_view text);
