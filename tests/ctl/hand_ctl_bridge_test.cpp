@@ -16,7 +16,9 @@
 #include "ports/board_check.h"
 #include "ports/ports_dir.h"
 #include "support/bridge_output.h"
+#include "support/child_process.h"
 #include "support/ctl_process.h"
+#include "support/eventually.h"
 
 namespace quenvaro {
 namespace {
@@ -107,6 +109,22 @@ TEST_F(BridgeToServedBoard, ADropHangsUpTheConsoleAndTheFarSideBackIsPublishedAg
   worker.connect(path_);
   EXPECT_TRUE(answers_nop(worker));
   worker.disconnect();
+}
+
+// A console killed while it held the port exclusively: the bridge clears the
+// flag, or every later open but root's would find the port busy.
+TEST_F(BridgeToServedBoard, AClientKilledHoldingThePortLeavesItFreeForOthers) {
+  if (const std::optional<std::string> why = testing::why_not_as_nobody()) GTEST_SKIP() << *why;
+  const std::string device = std::filesystem::read_symlink(path_).string();
+  testing::hold_exclusively_and_die(device);
+  std::string refused;
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        refused = testing::open_as_nobody(device);
+        return refused.empty();
+      },
+      5s))
+      << refused;
 }
 
 TEST_F(BridgeToServedBoard, ASignalUnpublishesAndEndsIt) {
