@@ -120,7 +120,7 @@ int run_bridge(const BridgeOptions& o, SignalWatch& signals) {
       // The pty closes and its link goes before the retries start, so the
       // console sees the hang-up now, not when the far side is back.
       ports::PtyMaster pty;
-      const ports::PublishedPort published(ports::ports_dir(), o.name, pty.slave_path());
+      const ports::PublishedPort published(ports::ports_dir(), o.name, pty.slave_path(), o.url);
       say(stdout, "bridge: " + o.url + " published as " + published.path().string());
       end = relay(*port, pty, signals);
     } catch (const std::runtime_error& e) {

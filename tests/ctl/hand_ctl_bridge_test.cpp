@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "ctl/port_listing.h"
+#include "link/port_list.h"
 #include "link/served_board.h"
 #include "ports/board_check.h"
 #include "ports/ports_dir.h"
@@ -69,6 +71,9 @@ TEST_F(BridgeToServedBoard, TheConsoleListsItAndEveryFrameKindArrivesByteForByte
   EXPECT_EQ(std::filesystem::path(path_).parent_path(), ports::ports_dir());
   EXPECT_TRUE(std::filesystem::path(path_).filename().string().starts_with("robot-"));
   EXPECT_EQ(bridge_->out(), "bridge: " + url_ + " published as " + path_ + "\n");
+  // hand_ctl list and the console's port box name it a bridge, with its URL.
+  const std::string listing = ctl::port_listing(list_port_infos(), ctl::Format::Text);
+  EXPECT_EQ(count_of(listing, path_ + "\t网络桥接（" + url_ + "） → /dev/pts/"), 1U) << listing;
 
   SerialWorker worker;
   worker.connect(path_);
