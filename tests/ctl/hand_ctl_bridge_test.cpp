@@ -121,7 +121,7 @@ TEST_F(BridgeToServedBoard, ADropHangsUpTheConsoleAndTheFarSideBackIsPublishedAg
 TEST_F(BridgeToServedBoard, AClientKilledHoldingThePortLeavesItFreeForOthers) {
   if (const std::optional<std::string> why = testing::why_not_as_nobody()) GTEST_SKIP() << *why;
   const std::string device = std::filesystem::read_symlink(path_).string();
-  testing::hold_exclusively_and_die(device);
+  testing::ExclusiveHolder(device).kill();
   std::string refused;
   EXPECT_TRUE(testing::eventually(
       [&] {

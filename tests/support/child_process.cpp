@@ -34,15 +34,15 @@ pid_t dead_pid() {
   return pid;
 }
 
-void hold_exclusively_and_die(const std::string& device) {
+ExclusiveHolder::ExclusiveHolder(const std::string& device) {
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw std::runtime_error("open " + device);
   if (::ioctl(fd, TIOCEXCL) != 0) {
     ::close(fd);
     throw std::runtime_error("TIOCEXCL on " + device);
   }
-  const DescriptorHolder client;
-  ::close(fd);  // the child's copy is the last; its death closes it
+  child_.emplace();
+  ::close(fd);  // the child's copy is the last
 }
 
 namespace {

@@ -27,11 +27,19 @@ class DescriptorHolder {
 // longer exists (until the system hands the number out again).
 pid_t dead_pid();
 
-// A console killed while it holds `device`: opens it, takes it exclusively
-// (TIOCEXCL) as the console does, leaves the descriptor to a child alone
-// and kills the child with SIGKILL, so that the kernel closes it without
-// TIOCNXCL. Throws std::runtime_error when the open or the ioctl fails.
-void hold_exclusively_and_die(const std::string& device);
+// A console connected to `device`: opens it, takes it exclusively
+// (TIOCEXCL) as the console does and leaves the descriptor to a child
+// alone (this process's copy is closed). Throws std::runtime_error when the
+// open or the ioctl fails.
+class ExclusiveHolder {
+ public:
+  explicit ExclusiveHolder(const std::string& device);
+  // SIGKILL, so that the kernel closes the descriptor without TIOCNXCL.
+  void kill() { child_.reset(); }
+
+ private:
+  std::optional<DescriptorHolder> child_;
+};
 
 // Why no program can be run here as user nobody (not root, or setpriv
 // cannot switch); nothing when it can.
