@@ -56,10 +56,11 @@ RelayEnd relay(SerialPort& port, ports::PtyMaster& pty, SignalWatch& signals) {
       return session::failure_text(SerialError(std::error_code(EBADF, std::generic_category()),
                                                port.name(), {.operation = PortOperation::Read}));
     }
-    std::array<pollfd, 3> fds{
+    std::array<pollfd, 4> fds{
         {{signals.fd(), POLLIN, 0},
          {pty.fd(), static_cast<short>(to_pty.empty() ? POLLIN : POLLIN | POLLOUT), 0},
-         {net, POLLIN, 0}}};
+         {net, POLLIN, 0},
+         {pty.closes_fd(), POLLIN, 0}}};
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return std::string("poll: ") + std::generic_category().message(errno);
@@ -67,6 +68,8 @@ RelayEnd relay(SerialPort& port, ports::PtyMaster& pty, SignalWatch& signals) {
     if (fds[0].revents != 0) {
       if (const std::optional<int> sig = signals.take()) return *sig;
     }
+    // A console that ended without clearing its exclusive mode.
+    if (fds[3].revents != 0) pty.clear_exclusive_after_close();
     try {
       if ((fds[1].revents & POLLIN) != 0) {
         for (auto in = pty.read_chunk(); !in.empty(); in = pty.read_chunk()) port.write(in);
@@ -117,7 +120,7 @@ int run_bridge(const BridgeOptions& o, SignalWatch& signals) {
       // The pty closes and its link goes before the retries start, so the
       // console sees the hang-up now, not when the far side is back.
       ports::PtyMaster pty;
-      const ports::PublishedPort published(ports::ports_dir(), o.name, pty.slave_path());
+      const ports::PublishedPort published(ports::ports_dir(), o.name, pty.slave_path(), o.url);
       say(stdout, "bridge: " + o.url + " published as " + published.path().string());
       end = relay(*port, pty, signals);
     } catch (const std::runtime_error& e) {

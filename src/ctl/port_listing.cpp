@@ -65,6 +65,7 @@ std::string json_object(const PortInfo& port) {
   add_field(object, "serial", port.usb.serial);
   add_field(object, "by_id", port.usb.by_id);
   add_field(object, "target", link_target(port));
+  add_field(object, "url", port.bridge_url);
   const std::string pid = published_pid(port);
   if (!pid.empty()) add_raw(object, "pid", pid);
   object += '}';

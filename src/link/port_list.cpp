@@ -12,6 +12,7 @@
 
 #include "ports/board_check.h"
 #include "ports/ports_dir.h"
+#include "ports/published_port.h"
 
 namespace quenvaro {
 
@@ -111,6 +112,7 @@ std::vector<PortInfo> checked_boards(const PortRoots& roots,
     const std::optional<ports::BoardTerminal> pty = ports::board_terminal(board);
     if (!pty || ::stat(pty->device.c_str(), &st) != 0 || terminals.refusal(st, false)) continue;
     boards.push_back({board, PortKind::Published, {}});
+    boards.back().bridge_url = ports::published_bridge_url(board);
   }
   return boards;
 }

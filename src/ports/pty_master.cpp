@@ -1,6 +1,9 @@
 #include "ports/pty_master.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+
+#include "ports/device_holders.h"
 
 namespace quenvaro::ports {
 
@@ -47,7 +52,12 @@ PtyMaster::PtyMaster() {
     make_raw(slave_keepalive_);
     if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0)
       fail("fcntl on the pty");
+    // After our own open: only others' closes come.
+    closes_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (closes_ < 0 || inotify_add_watch(closes_, slave_path_.c_str(), IN_CLOSE) < 0)
+      fail("watching " + slave_path_);
   } catch (...) {
+    if (closes_ >= 0) ::close(closes_);
     ::close(slave_keepalive_);
     ::close(master_);
     throw;
@@ -55,8 +65,20 @@ PtyMaster::PtyMaster() {
 }
 
 PtyMaster::~PtyMaster() {
+  ::close(closes_);
   ::close(slave_keepalive_);
   ::close(master_);
+}
+
+void PtyMaster::clear_exclusive_after_close() {
+  // Which descriptor closed does not matter, only that one did.
+  alignas(inotify_event) std::array<char, 1024> events{};
+  bool closed = false;
+  while (::read(closes_, events.data(), events.size()) > 0) closed = true;
+  struct stat st {};
+  if (!closed || ::fstat(slave_keepalive_, &st) != 0) return;
+  // A console still connected keeps its flag; we are not among the holders.
+  if (device_holders(st.st_rdev).empty()) ::ioctl(slave_keepalive_, TIOCNXCL);
 }
 
 std::span<const std::uint8_t> PtyMaster::read_chunk() {

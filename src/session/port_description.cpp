@@ -29,6 +29,8 @@ std::string port_description(const PortInfo& port) {
     case PortKind::DevLink:
       return "/dev 中指向终端的链接";
     case PortKind::Published:
+      if (!port.bridge_url.empty())
+        return "网络桥接（" + printable_port_name(port.bridge_url) + "）";
       return "模拟控制板";
   }
   return {};

@@ -12,11 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "ctl/port_listing.h"
+#include "link/port_list.h"
 #include "link/served_board.h"
 #include "ports/board_check.h"
 #include "ports/ports_dir.h"
 #include "support/bridge_output.h"
+#include "support/child_process.h"
 #include "support/ctl_process.h"
+#include "support/eventually.h"
 
 namespace quenvaro {
 namespace {
@@ -67,6 +71,9 @@ TEST_F(BridgeToServedBoard, TheConsoleListsItAndEveryFrameKindArrivesByteForByte
   EXPECT_EQ(std::filesystem::path(path_).parent_path(), ports::ports_dir());
   EXPECT_TRUE(std::filesystem::path(path_).filename().string().starts_with("robot-"));
   EXPECT_EQ(bridge_->out(), "bridge: " + url_ + " published as " + path_ + "\n");
+  // hand_ctl list and the console's port box name it a bridge, with its URL.
+  const std::string listing = ctl::port_listing(list_port_infos(), ctl::Format::Text);
+  EXPECT_EQ(count_of(listing, path_ + "\t网络桥接（" + url_ + "） → /dev/pts/"), 1U) << listing;
 
   SerialWorker worker;
   worker.connect(path_);
@@ -107,6 +114,22 @@ TEST_F(BridgeToServedBoard, ADropHangsUpTheConsoleAndTheFarSideBackIsPublishedAg
   worker.connect(path_);
   EXPECT_TRUE(answers_nop(worker));
   worker.disconnect();
+}
+
+// A console killed while it held the port exclusively: the bridge clears the
+// flag, or every later open but root's would find the port busy.
+TEST_F(BridgeToServedBoard, AClientKilledHoldingThePortLeavesItFreeForOthers) {
+  if (const std::optional<std::string> why = testing::why_not_as_nobody()) GTEST_SKIP() << *why;
+  const std::string device = std::filesystem::read_symlink(path_).string();
+  testing::ExclusiveHolder(device).kill();
+  std::string refused;
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        refused = testing::open_as_nobody(device);
+        return refused.empty();
+      },
+      5s))
+      << refused;
 }
 
 TEST_F(BridgeToServedBoard, ASignalUnpublishesAndEndsIt) {

@@ -12,6 +12,11 @@ const PortInfo USB{"/dev/ttyUSB0", PortKind::Usb,
                    UsbDetails{"FTDI", "FT232R USB UART", "A50285BI",
                               "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}};
 const PortInfo BOARD{"/tmp/quenvaro-ports-0/hand-sim-4242", PortKind::Published};
+PortInfo bridge() {
+  PortInfo port{"/tmp/quenvaro-ports-0/robot-77", PortKind::Published};
+  port.bridge_url = "rfc2217://robot:4001";
+  return port;
+}
 
 TEST(PortListing, TextIsOnePortALineWithWhatItIs) {
   const std::string text = port_listing({USB, PortInfo{"/dev/ttyAMA0"}}, Format::Text);
@@ -19,6 +24,18 @@ TEST(PortListing, TextIsOnePortALineWithWhatItIs) {
                       session::port_description(PortInfo{"/dev/ttyAMA0"}) + "\n");
   EXPECT_NE(text.find("A50285BI"), std::string::npos);
   EXPECT_EQ(port_listing({}, Format::Text), "");
+}
+
+// A bridge is named as one, with where it leads; a simulated board as before.
+TEST(PortListing, ABridgeIsABridgeWithItsUrl) {
+  EXPECT_EQ(session::port_description(bridge()), "网络桥接（rfc2217://robot:4001）");
+  EXPECT_EQ(session::port_description(BOARD), "模拟控制板");
+  EXPECT_NE(port_listing({bridge()}, Format::Text)
+                .find("/tmp/quenvaro-ports-0/robot-77\t网络桥接（rfc2217://robot:4001）"),
+            std::string::npos);
+  const std::string json = port_listing({bridge(), BOARD}, Format::Json);
+  EXPECT_NE(json.find(R"("url":"rfc2217://robot:4001")"), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"url\"", json.find("hand-sim-4242")), std::string::npos) << json;
 }
 
 TEST(PortListing, JsonCarriesTheUsbFieldsAndAPublishedBoardsPid) {

@@ -91,11 +91,49 @@ TEST_F(PublishedPortTest, DeadBoardsLinksAreRemovedAndNothingElse) {
   fs::create_symlink("/dev/pts/99", dir / live);
   fs::create_symlink("/dev/pts/97", dir / "no-pid");
   std::ofstream(dir / ("file-" + std::to_string(testing::dead_pid()))) << "x";
+  std::ofstream(dir / (dead + ".about")) << "bridge socket://a:1\n";
+  std::ofstream(dir / (live + ".about")) << "bridge socket://b:2\n";
   remove_dead_links(dir);
   EXPECT_FALSE(fs::is_symlink(dir / dead));
+  EXPECT_FALSE(fs::exists(dir / (dead + ".about")));
   EXPECT_TRUE(fs::is_symlink(dir / live));
+  EXPECT_TRUE(fs::exists(dir / (live + ".about")));
   EXPECT_TRUE(fs::is_symlink(dir / "no-pid"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+}
+
+// A bridge says where it leads, beside its link and for as long as it; a
+// simulated board says nothing, not even what an old process of our pid said.
+TEST_F(PublishedPortTest, ABridgeSaysWhereItLeads) {
+  const fs::path dir = root_ / "ports";
+  {
+    const PublishedPort bridge(dir, "robot", "/dev/pts/99", "rfc2217://robot:4001");
+    EXPECT_EQ(published_bridge_url(bridge.path()), "rfc2217://robot:4001");
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
+  std::ofstream(dir / ("robot-" + std::to_string(::getpid()) + ".about"))
+      << "bridge socket://a:1\n";
+  const PublishedPort board(dir, "robot", "/dev/pts/99");
+  EXPECT_EQ(published_bridge_url(board.path()), "");
+}
+
+// Only a plain file saying "bridge <url>" on its first line is read.
+TEST_F(PublishedPortTest, WhatIsNoBridgesWordIsNotRead) {
+  const fs::path link = root_ / "robot-7";
+  const fs::path about = root_ / "robot-7.about";
+  for (const std::string& text :
+       {std::string("bridge \n"), std::string("simulator socket://a:1\n"),
+        std::string("bridge socket://a:1"), "bridge socket://" + std::string(600, 'a') + ":1\n"}) {
+    std::ofstream(about) << text;
+    EXPECT_EQ(published_bridge_url(link), "") << text;
+  }
+  fs::remove(about);
+  ASSERT_EQ(::mkfifo(about.c_str(), 0600), 0);  // would block a plain open
+  EXPECT_EQ(published_bridge_url(link), "");
+  fs::remove(about);
+  std::ofstream(root_ / "elsewhere") << "bridge socket://a:1\n";
+  fs::create_symlink(root_ / "elsewhere", about);
+  EXPECT_EQ(published_bridge_url(link), "");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/port_list.h"
@@ -183,6 +185,32 @@ TEST_F(HandSimProcess, WorkerSeesTheHangUpOnce) {
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_NE(lost[0].message.find(published), std::string::npos) << lost[0].message;
   worker.disconnect();
+  EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
+// A console killed while it held the port exclusively: the board clears the
+// flag, or every later open but root's would find the port busy. Another
+// program's close (root's, which the flag does not stop) leaves a connected
+// console its flag.
+TEST_F(HandSimProcess, AClientKilledHoldingThePortLeavesItFreeForOthers) {
+  if (const std::optional<std::string> why = quenvaro::testing::why_not_as_nobody()) {
+    GTEST_SKIP() << *why;
+  }
+  HandSim sim(runtime_, {});
+  const std::string device = fs::read_symlink(sim.first_line()).string();
+  quenvaro::testing::ExclusiveHolder console(device);
+  ::close(::open(device.c_str(), O_RDWR | O_NOCTTY));
+  std::this_thread::sleep_for(300ms);  // for the board to look after that close
+  EXPECT_NE(quenvaro::testing::open_as_nobody(device), "");
+  console.kill();
+  std::string refused;
+  EXPECT_TRUE(eventually(
+      [&] {
+        refused = quenvaro::testing::open_as_nobody(device);
+        return refused.empty();
+      },
+      5s))
+      << refused;
   EXPECT_EQ(sim.stop(SIGTERM), 0);
 }
 

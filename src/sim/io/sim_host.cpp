@@ -71,6 +71,7 @@ void SimHost::tick(TimePoint now) {
     hang_up_at_.reset();
     set_hung_up(true);
   }
+  if (pty_) pty_->clear_exclusive_after_close();  // of a console that ended without it
   sim_.advance(now);
   Bytes due = sim_.take_output(now);
   if (silent_ || !pty_) {

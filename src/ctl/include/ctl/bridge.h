@@ -3,7 +3,9 @@
 // session::open_hand_port() (failures in the console's words); a pseudo-terminal is held and
 // published as NAME-<pid>, as the simulator publishes its own, so the console lists and opens it
 // like any board. Bytes are relayed both ways as they come, unparsed: the console's link does the
-// framing.
+// framing. A console that ends without clearing the pseudo-terminal's
+// exclusive mode (killed while connected) does not leave it busy: the
+// bridge clears it after the console's last close (ports::PtyMaster).
 //
 // When the connection drops, the pseudo-terminal is closed at once (the
 // console's side hangs up) and withdrawn; the network port is retried every

@@ -35,6 +35,9 @@ struct PortInfo {
   std::string path;  // the bytes that open it
   PortKind kind = PortKind::Serial;
   UsbDetails usb;  // for PortKind::Usb
+  // For PortKind::Published: the network port a bridge leads to; empty for
+  // a simulated board (ports::published_bridge_url).
+  std::string bridge_url;
 };
 
 // Where the lister looks; tests point these at trees of their own.

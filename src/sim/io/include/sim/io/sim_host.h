@@ -49,7 +49,8 @@ class SimHost {
   // Reads one chunk of what the console has written and answers it; call
   // again while the pty stays readable.
   void pump_input(TimePoint now);
-  // Moves the hand on and writes the responses that are due.
+  // Moves the hand on and writes the responses that are due; clears the
+  // exclusive mode a console that ended left on the pty.
   void tick(TimePoint now);
 
   Simulator& simulator() { return sim_; }
