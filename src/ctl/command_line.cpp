@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "ctl/command_words.h"
 #include "ctl/exit_codes.h"
+#include "ctl/speed.h"
 
 namespace quenvaro::ctl {
 
@@ -43,6 +44,7 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
   app.add_option("--timeout", timeout)->check(DURATION);
   app.add_flag("--dry-run", o.dry_run)->disable_flag_override();
   app.add_option("--trace", o.trace);
+  app.add_option("--speed", o.run.speed)->check(CLI::Range(SPEED_MIN, SPEED_MAX));
   app.require_subcommand(0, 1);
   auto* list = app.add_subcommand("list", "the ports");
   auto* run = app.add_subcommand("run", "a sequence file");
@@ -157,6 +159,8 @@ Options (before or after the command):
                     ends at the first refused or unanswered command
   --timeout TIME    how long a 完成 may take (default 5s)
   --dry-run         print every frame with its planned time, open nothing
+  --speed F         every sleep and move F times as fast (0.1 to 4); frames
+                    stay at least 10 ms apart
   --json            one JSON object a line per event (list: the ports)
   -q, --quiet       print only errors
   --trace FILE      also every event as a JSON line into FILE, whatever
