@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <system_error>
 
 #include "ctl/exit_codes.h"
 #include "ctl/move_frames.h"
@@ -327,9 +327,9 @@ void Runner::check_output() {
   const auto failure = out_.out_failure();
   if (!failure) return;
   if (!probing()) stop_hand();
-  out_.error(*failure == EPIPE
-                 ? std::string("standard output was closed")
-                 : std::string("standard output cannot be written: ") + std::strerror(*failure));
+  out_.error(*failure == EPIPE ? std::string("standard output was closed")
+                               : "standard output cannot be written: " +
+                                     std::error_code(*failure, std::generic_category()).message());
   throw RunEnds{exit_after_signal(SIGPIPE)};
 }
 

@@ -75,7 +75,7 @@ class Rig {
     sim_ = std::make_unique<SimProcess>(HAND_SIM_PATH, dir_.path(),
                                         std::vector<std::string>{"--record", record_.string()});
     port_ = sim_->first_line();
-    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     signals_ = std::make_unique<SignalWatch>();
     session_ = std::make_unique<Session>();
     session_->open(port_);

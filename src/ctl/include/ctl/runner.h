@@ -84,7 +84,7 @@ class Runner {
   void send(std::uint8_t id, Bytes payload, SourceLine source);
   // Until the last frame is written, and in lockstep also answered.
   void ready_for_next();
-  void move(const MoveStep& move);
+  void move(const MoveStep& timed);
   void sleep(const SleepStep& pause);
   void wait(const WaitStep& wait);
   void finish();
