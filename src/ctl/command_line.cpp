@@ -1,12 +1,14 @@
 #include "ctl/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <map>
 #include <stdexcept>
 
 #include "cli/command_line.h"
 #include "ctl/command_words.h"
 #include "ctl/exit_codes.h"
+#include "ctl/speed.h"
 
 namespace quenvaro::ctl {
 
@@ -20,6 +22,16 @@ const CLI::Validator DURATION(
       return parse_duration(text) ? std::string() : "not a time: " + text + " (say 5s or 800ms)";
     },
     "TIME");
+
+const CLI::Validator SPEED(
+    [](const std::string& text) {
+      double factor = 0;
+      const char* end = text.data() + text.size();
+      const auto [ptr, ec] = std::from_chars(text.data(), end, factor);
+      const bool ok = ec == std::errc() && ptr == end && factor >= SPEED_MIN && factor <= SPEED_MAX;
+      return ok ? std::string() : "not a speed: " + text + " (0.1 to 4)";
+    },
+    "F");
 
 }  // namespace
 
@@ -43,6 +55,7 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
   app.add_option("--timeout", timeout)->check(DURATION);
   app.add_flag("--dry-run", o.dry_run)->disable_flag_override();
   app.add_option("--trace", o.trace);
+  app.add_option("--speed", o.run.speed)->check(SPEED);
   app.require_subcommand(0, 1);
   auto* list = app.add_subcommand("list", "the ports");
   auto* run = app.add_subcommand("run", "a sequence file");
@@ -185,6 +198,8 @@ Options (before or after the command):
                     ends at the first refused or unanswered command
   --timeout TIME    how long a 完成 may take (default 5s)
   --dry-run         print every frame with its planned time, open nothing
+  --speed F         every sleep and move F times as fast (0.1 to 4); frames
+                    stay at least 10 ms apart
   --json            one JSON object a line per event (list: the ports)
   -q, --quiet       print only errors
   --trace FILE      also every event as a JSON line into FILE, whatever

@@ -17,7 +17,8 @@ std::string exit_code_table() {
     number.resize(5, ' ');
     text += "  " + number + e.meaning + "\n";
   }
-  text += "  128+N after signal N (130 after Ctrl-C), the stop written first\n";
+  text += "  128+N after signal N (130 after Ctrl-C), the stop written first;\n";
+  text += "       141 also when standard output was closed\n";
   return text;
 }
 

@@ -2,6 +2,7 @@
 // library; this only ties the steps together and maps failures to exit codes.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include "ctl/sequence.h"
 #include "ctl/session_loop.h"
 #include "ctl/signal_watch.h"
+#include "ctl/speed.h"
 #include "link/port_list.h"
 #include "link/serial_error.h"
 #include "ports/ports_dir.h"
@@ -36,11 +38,16 @@ void list_ports_out(Format format) {
   std::fputs(port_listing(list_port_infos(), format).c_str(), stdout);
 }
 
-void dry_run(const CtlOptions& o, Output& out) {
+// 0, or 141 when stdout was closed on it, as a run would end.
+int dry_run(const CtlOptions& o, Output& out) {
   out.planned(std::chrono::milliseconds{0}, "nop, sent until answered", build_frame(CMD.at("nop")));
   for (const Planned& p : schedule(o.plan, o.run.done_timeout)) {
+    if (out.out_failure()) break;
     out.planned(p.at, p.note, p.frame ? ByteView(*p.frame) : ByteView());
   }
+  if (!out.out_failure()) return code(Exit::Done);
+  out.error("standard output was closed");
+  return exit_after_signal(SIGPIPE);
 }
 
 int run_on_port(const CtlOptions& o, Output& out) {
@@ -70,10 +77,13 @@ int run_on_port(const CtlOptions& o, Output& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away is seen as a failed write, and stops the hand.
+  std::signal(SIGPIPE, SIG_IGN);
   CtlOptions o;
   try {
     o = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     if (o.action == CtlOptions::Action::Run) read_sequence(o);
+    o.plan = at_speed(std::move(o.plan), o.run.speed);
   } catch (const SequenceError& e) {
     std::fprintf(stderr, "hand_ctl: %s\n", e.what());
     return code(Exit::Usage);
@@ -105,10 +115,7 @@ int main(int argc, char** argv) {
     case CtlOptions::Action::Session:
       break;
   }
-  if (o.dry_run) {
-    dry_run(o, out);
-    return code(Exit::Done);
-  }
+  if (o.dry_run) return dry_run(o, out);
   const int exit_code = run_on_port(o, out);
   out.exit(exit_code);
   return exit_code;

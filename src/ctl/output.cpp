@@ -1,6 +1,7 @@
 #include "ctl/output.h"
 
 #include <array>
+#include <cerrno>
 #include <cinttypes>
 #include <ctime>
 
@@ -126,7 +127,7 @@ void Output::exit(int code) {
 }
 
 void Output::planned(std::chrono::milliseconds at, std::string_view note, ByteView frame) {
-  if (format_ == Format::Quiet) return;
+  if (format_ == Format::Quiet || out_failure_) return;
   const std::string bytes = frame.empty() ? "" : hex_bytes(frame);
   if (format_ == Format::Json) {
     std::string fields = ",\"at\":" + std::to_string(static_cast<double>(at.count()) / 1000);
@@ -138,13 +139,13 @@ void Output::planned(std::chrono::milliseconds at, std::string_view note, ByteVi
                  bytes.empty() || note.empty() ? "" : "  ", static_cast<int>(note.size()),
                  note.data());
   }
-  std::fflush(out_);
+  flushed_out();
 }
 
 void Output::line(steady_clock::time_point at, const std::string& text) {
-  if (format_ != Format::Text) return;
+  if (format_ != Format::Text || out_failure_) return;
   std::fprintf(out_, "%s%s\n", time_stamp(wall_time(at)).c_str(), text.c_str());
-  std::fflush(out_);
+  flushed_out();
 }
 
 void Output::json(steady_clock::time_point at, std::string_view kind, const std::string& fields) {
@@ -155,11 +156,20 @@ void Output::json(steady_clock::time_point at, std::string_view kind, const std:
   const std::string wall = json_string(local_time(wall_time(at), "%Y-%m-%dT%H:%M:%S"));
   const std::string object = std::string(R"({"mono":)") + mono_text.data() + R"(,"wall":)" + wall +
                              R"(,"kind":")" + std::string(kind) + "\"" + fields + "}\n";
-  for (std::FILE* file : {format_ == Format::Json ? out_ : nullptr, trace_}) {
-    if (file == nullptr) continue;
-    std::fputs(object.c_str(), file);
-    std::fflush(file);
+  if (format_ == Format::Json && !out_failure_) {
+    std::fputs(object.c_str(), out_);
+    flushed_out();
   }
+  if (trace_ != nullptr) {
+    std::fputs(object.c_str(), trace_);
+    std::fflush(trace_);
+  }
+}
+
+bool Output::flushed_out() {
+  if (std::fflush(out_) == 0 && std::ferror(out_) == 0) return true;
+  if (!out_failure_) out_failure_ = errno != 0 ? errno : EIO;
+  return false;
 }
 
 }  // namespace quenvaro::ctl

@@ -3,11 +3,14 @@
 #include <poll.h>
 
 #include <array>
-#include <cmath>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include "ctl/exit_codes.h"
+#include "ctl/move_frames.h"
 #include "session/event_text.h"
 
 namespace quenvaro::ctl {
@@ -55,22 +58,28 @@ int Runner::probe_board() {
 
 int Runner::carry_out(const Plan& plan, RunSettings settings) {
   settings_ = settings;
+  plan_ = &plan;
   first_judged_ = judged_ = session_.sent_count();
+  release();
   try {
     for (const Step& s : plan.steps) step(s);
     finish();
+    plan_ = nullptr;
     return code(Exit::Done);
   } catch (const RunEnds& end) {
+    plan_ = nullptr;
     return end.code;
   }
 }
 
 std::optional<int> Runner::idle_until_readable(int fd) {
   first_judged_ = judged_ = session_.sent_count();
+  release();
   try {
     for (;;) {
       take_events();
       if (const auto overdue = session_.overdue()) out_.message(*overdue);
+      check_output();
       if (sleep_on(std::nullopt, fd)) return std::nullopt;
     }
   } catch (const RunEnds& end) {
@@ -79,12 +88,14 @@ std::optional<int> Runner::idle_until_readable(int fd) {
 }
 
 void Runner::probe() {
+  check_output();
   const Time start = Clock::now();
+  const std::size_t first = session_.sent_count();
   const std::uint8_t nop = CMD.at("nop");
   for (Time next = start; next < start + PROBE_LIMIT; next += PROBE_INTERVAL) {
     session_.send(nop);
-    const auto answer = [this] {
-      for (std::size_t i = 0; i < session_.sent_count(); ++i) {
+    const auto answer = [this, first] {
+      for (std::size_t i = first; i < session_.sent_count(); ++i) {
         if (session_.sent(i).status) return true;
       }
       return false;
@@ -92,40 +103,94 @@ void Runner::probe() {
     if (wait_until(answer, next + PROBE_INTERVAL)) {
       first_judged_ = judged_ = session_.sent_count();
       base_ = Clock::now();
+      release();
       return;
     }
   }
-  out_.error(session_.port() + ": no answer to nop within " + std::to_string(PROBE_LIMIT.count()) +
-             " ms: is this the hand's port, and has it power?");
+  const std::string within = " within " + std::to_string(PROBE_LIMIT.count()) + " ms: ";
+  if (damaged_ > 0) {
+    out_.error(session_.port() + ": no valid answer to nop" + within + std::to_string(damaged_) +
+               " damaged responses came (响应校验错误): is the board set to 115200 baud, "
+               "and is the wiring sound?");
+  } else {
+    out_.error(session_.port() + ": no answer to nop" + within +
+               "is this the hand's port, and has it power?");
+  }
   throw RunEnds{code(Exit::NoAnswer)};
 }
 
 void Runner::step(const Step& s) {
-  if (const auto* send = std::get_if<SendStep>(&s)) {
-    // One command in the worker's queue at a time: a direct frame queued
-    // behind an unwritten one would replace it, and every step of a script
-    // is to reach the hand. The worker's pause keeps frames 10 ms apart.
-    wait_until([this] { return session_.all_written(); }, std::nullopt);
-    last_ = session_.send(send->id, send->payload);
+  if (const auto* command = std::get_if<SendStep>(&s)) {
+    ready_for_next();
+    send(command->id, command->payload, command->source);
+  } else if (const auto* timed = std::get_if<MoveStep>(&s)) {
+    move(*timed);
   } else if (const auto* pause = std::get_if<SleepStep>(&s)) {
     sleep(*pause);
   } else {
     wait(std::get<WaitStep>(s));
   }
+  release();
+}
+
+void Runner::send(std::uint8_t id, Bytes payload, SourceLine source) {
+  last_ = session_.send(id, std::move(payload));
+  origins_[*last_] = Origin{source, moving_};
+  const CommandInfo* info = command_info(id);
+  if ((info != nullptr && info->kind == CommandKind::Gesture) || id == CMD.at("repeat"))
+    moving_ = id;
+}
+
+void Runner::ready_for_next() {
+  // One command in the worker's queue at a time: a direct frame queued
+  // behind an unwritten one would replace it, and every step of a script
+  // is to reach the hand. The worker's pause keeps frames 10 ms apart.
+  if (settings_.want == Want::Written) {
+    wait_until([this] { return session_.all_written(); }, std::nullopt);
+  } else {
+    wait_until([this] { return judged_ == session_.sent_count(); }, std::nullopt);
+  }
+}
+
+void Runner::move(const MoveStep& timed) {
+  ready_for_next();
+  const auto not_before = [this] {
+    const Time now = Clock::now();
+    const auto written = last_written();
+    return written ? std::max(now, *written + SerialWorker::FRAME_PAUSE) : now;
+  };
+  MoveFrames frames(timed, std::max(base_, not_before()));
+  while (const auto frame = frames.next(not_before())) {
+    wait_until([] { return false; }, frame->at);
+    send(CMD.at("direct"), session::direct_payload(frame->angles), timed.source);
+    ready_for_next();
+  }
 }
 
 void Runner::sleep(const SleepStep& pause) {
   wait_until([this] { return session_.all_written(); }, std::nullopt);
-  if (last_ && session_.sent(*last_).written)
-    base_ = std::max(base_, *session_.sent(*last_).written);
+  const auto written = last_written();
+  if (written) base_ = std::max(base_, *written);
   base_ += pause.pause;
   // Within the worker's pause after that frame the next one can be handed
   // over now: the worker's own timer holds it until its time, one wake-up
   // instead of two.
-  if (last_ && session_.sent(*last_).written &&
-      base_ <= *session_.sent(*last_).written + SerialWorker::FRAME_PAUSE)
-    return;
+  if (written && base_ <= *written + SerialWorker::FRAME_PAUSE) return;
   wait_until([] { return false; }, base_);
+}
+
+std::optional<Runner::Time> Runner::last_written() const {
+  if (!last_) return std::nullopt;
+  return session_.sent(*last_).written;
+}
+
+void Runner::release() {
+  if (probing()) return;
+  std::size_t keep = session_.sent_count();
+  if (last_) keep = std::min(keep, *last_);
+  if (settings_.want != Want::Written) keep = std::min(keep, judged_);
+  session_.forget_before(keep);
+  origins_.erase(origins_.begin(), origins_.lower_bound(keep));
 }
 
 void Runner::wait(const WaitStep& w) {
@@ -171,6 +236,7 @@ bool Runner::wait_until(const std::function<bool()>& ready, std::optional<Time> 
     const Time now = Clock::now();
     if (const auto overdue = session_.overdue()) out_.message(*overdue);
     if (settings_.want != Want::Written) judge_all(now);
+    check_output();
     if (ready()) return true;
     if (deadline && Clock::now() >= *deadline) return false;
     sleep_on(deadline);
@@ -180,6 +246,8 @@ bool Runner::wait_until(const std::function<bool()>& ready, std::optional<Time> 
 void Runner::take_events() {
   while (const auto taken = session_.take_event()) {
     out_.event(taken->event);
+    check_output();
+    if (taken->event.kind == LinkEvent::Kind::RX && !response_valid(taken->event.bytes)) ++damaged_;
     if (session_.failure()) {
       out_.error(session::lost_text(*session_.failure()));
       throw RunEnds{code(Exit::LinkLost)};
@@ -206,16 +274,29 @@ void Runner::judge_all(Time now) {
 
 void Runner::fail(std::size_t command, Verdict verdict) {
   const session::Session::Sent& sent = session_.sent(command);
-  const std::string what = session_.port() + ": " + command_text(sent.id);
+  const auto origin = origins_.find(command);
+  std::string line = origin != origins_.end() && plan_ ? where(*plan_, origin->second.source) : "";
+  if (!line.empty()) line += ": ";
+  const std::string what = line + session_.port() + ": " + command_text(sent.id);
   switch (verdict) {
-    case Verdict::Refused:
-      out_.error(what + " refused by the board: " + status_name(*sent.status));
+    case Verdict::Refused: {
+      std::string text = what + " refused by the board: " + status_name(*sent.status);
+      if (*sent.status == STATUS_BUSY) {
+        const auto moving = origin != origins_.end() ? origin->second.moving : std::nullopt;
+        text += ": the board is still moving";
+        if (moving) text += std::string(" (") + command_name(*moving) + ")";
+        text += "; --wait done waits for it";
+      }
+      out_.error(text);
       throw RunEnds{code(Exit::Refused)};
+    }
     case Verdict::NotDone:
-      out_.error(what + ": no 完成 in time");
+      // The hand would go on moving past the deadline.
+      stop_hand();
+      out_.error(what + ": no 完成 in time; stopped");
       throw RunEnds{code(Exit::NotDone)};
     default:
-      out_.error(session_.port() + ": " + session::overdue_text({sent.id}));
+      out_.error(line + session_.port() + ": " + session::overdue_text({sent.id}));
       throw RunEnds{code(Exit::NoAnswer)};
   }
 }
@@ -237,6 +318,22 @@ bool Runner::sleep_on(std::optional<Time> deadline, int fd) {
 }
 
 void Runner::stop_for(int signal) {
+  // Before the probe's answer nothing has been commanded: nothing to stop.
+  if (!probing()) stop_hand();
+  throw RunEnds{exit_after_signal(signal)};
+}
+
+void Runner::check_output() {
+  const auto failure = out_.out_failure();
+  if (!failure) return;
+  if (!probing()) stop_hand();
+  out_.error(*failure == EPIPE ? std::string("standard output was closed")
+                               : "standard output cannot be written: " +
+                                     std::error_code(*failure, std::generic_category()).message());
+  throw RunEnds{exit_after_signal(SIGPIPE)};
+}
+
+void Runner::stop_hand() {
   const std::size_t stop = session_.send_stop();
   const Time limit = Clock::now() + STOP_LIMIT;
   while (!session_.sent(stop).written && !session_.failure() && Clock::now() < limit) {
@@ -252,7 +349,6 @@ void Runner::stop_for(int signal) {
   }
   if (!session_.sent(stop).written)
     out_.error(session_.port() + ": the stop was not written in time");
-  throw RunEnds{exit_after_signal(signal)};
 }
 
 }  // namespace quenvaro::ctl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ctl/move_frames.h"
 #include "link/serial_worker.h"
 
 namespace quenvaro::ctl {
@@ -37,6 +38,20 @@ std::vector<Planned> schedule(const Plan& plan, std::chrono::milliseconds done_t
       out.push_back({base, build_frame(send->id, send->payload), command_name(send->id)});
     } else if (const auto* sleep = std::get_if<SleepStep>(&step)) {
       base += sleep->pause;
+    } else if (const auto* move = std::get_if<MoveStep>(&step)) {
+      // On a clock of its own that the link never holds up: each frame as
+      // soon as the pause after the one before allows.
+      const MoveFrames::Time epoch{};
+      if (last_frame) base = std::max(base, *last_frame + SerialWorker::FRAME_PAUSE);
+      MoveFrames frames(*move, epoch + base);
+      std::chrono::milliseconds earliest = base;
+      while (const auto frame = frames.next(epoch + earliest)) {
+        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(frame->at - epoch);
+        out.push_back({at, build_frame(CMD.at("direct"), session::direct_payload(frame->angles)),
+                       frame->last ? "move, at its target" : "move"});
+        last_frame = base = at;
+        earliest = at + SerialWorker::FRAME_PAUSE;
+      }
     } else {
       out.push_back({base, std::nullopt, wait_note(std::get<WaitStep>(step), done_timeout)});
     }

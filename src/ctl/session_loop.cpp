@@ -11,6 +11,7 @@
 #include "ctl/command_words.h"
 #include "ctl/exit_codes.h"
 #include "ctl/session_request.h"
+#include "ctl/speed.h"
 
 namespace quenvaro::ctl {
 
@@ -33,7 +34,8 @@ class Requests {
       out_.result(number_, code(Exit::Usage));
       return std::nullopt;
     }
-    const int result = runner_.carry_out(Plan{{request.frame}, {}}, request.settings);
+    const int result =
+        runner_.carry_out(at_speed(Plan{{request.frame}, {}}, defaults_.speed), request.settings);
     out_.result(number_, result);
     if (result == code(Exit::LinkLost) || result > 128) return result;
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 #include <utility>
@@ -44,17 +45,32 @@ std::size_t Session::send(std::uint8_t id, Bytes payload) {
   sent.id = id;
   sent_.push_back(sent);
   connection_.send(id, std::move(payload));
-  return sent_.size() - 1;
+  return sent_count() - 1;
 }
 
 std::size_t Session::send_stop() {
   Sent stop;
   stop.id = CMD.at("stop");
   sent_.push_back(stop);
-  last_stop_ = sent_.size() - 1;
+  last_stop_ = sent_count() - 1;
   connection_.send_stop();
   return *last_stop_;
 }
+
+void Session::forget_before(std::size_t number) {
+  const Clock::time_point now = Clock::now();
+  while (first_kept_ < number && first_kept_ < first_unwritten_) {
+    const Sent& s = sent_.front();
+    const bool judged = s.discarded || s.status ||
+                        (s.written && now >= *s.written + ResponseTracker::RESPONSE_TIMEOUT);
+    if (!judged) return;
+    sent_.pop_front();
+    ++first_kept_;
+  }
+  first_unanswered_ = std::max(first_unanswered_, first_kept_);
+}
+
+Session::Sent& Session::record(std::size_t number) { return sent_[number - first_kept_]; }
 
 std::optional<Session::Taken> Session::take_event() {
   Connection::Slice slice = connection_.take(1);
@@ -84,16 +100,16 @@ std::optional<std::string> Session::dropped() {
 std::optional<std::size_t> Session::match(const LinkEvent& event) {
   switch (event.kind) {
     case LinkEvent::Kind::TX:
-      while (first_unwritten_ < sent_.size() && sent_[first_unwritten_].discarded) {
+      while (first_unwritten_ < sent_count() && record(first_unwritten_).discarded) {
         ++first_unwritten_;
       }
-      if (first_unwritten_ == sent_.size()) return std::nullopt;
-      sent_[first_unwritten_].written = event.time;
+      if (first_unwritten_ == sent_count()) return std::nullopt;
+      record(first_unwritten_).written = event.time;
       return first_unwritten_++;
     case LinkEvent::Kind::Discarded:
       // The stop replaced everything still queued ahead of it.
       for (std::size_t i = first_unwritten_; last_stop_ && i < *last_stop_; ++i) {
-        sent_[i].discarded = true;
+        record(i).discarded = true;
       }
       return std::nullopt;
     case LinkEvent::Kind::RX:
@@ -110,8 +126,8 @@ std::optional<std::size_t> Session::match_response(std::uint8_t id, std::uint8_t
                                                    Clock::time_point at) {
   if (status == STATUS_DONE) {
     // A move cancels the one before it, so a 完成 ends the newest move.
-    for (std::size_t i = first_unwritten_; i-- > 0;) {
-      Sent& s = sent_[i];
+    for (std::size_t i = first_unwritten_; i-- > first_kept_;) {
+      Sent& s = record(i);
       if (s.id == id && s.status == STATUS_OK && reports_done(id)) {
         if (s.done) return std::nullopt;
         s.done = at;
@@ -121,11 +137,11 @@ std::optional<std::size_t> Session::match_response(std::uint8_t id, std::uint8_t
     return std::nullopt;
   }
   while (first_unanswered_ < first_unwritten_ &&
-         (sent_[first_unanswered_].status || sent_[first_unanswered_].discarded)) {
+         (record(first_unanswered_).status || record(first_unanswered_).discarded)) {
     ++first_unanswered_;
   }
   for (std::size_t i = first_unanswered_; i < first_unwritten_; ++i) {
-    Sent& s = sent_[i];
+    Sent& s = record(i);
     if (s.id == id && !s.status && s.written) {
       s.status = status;
       s.answered = at;

@@ -136,9 +136,45 @@ TEST_F(HandCtlAgainstSim, ARefusalIsExitFiveAndNamed) {
   EXPECT_TRUE(contains(ctl_->err(), "参数错误")) << ctl_->err();
 }
 
-TEST_F(HandCtlAgainstSim, NoDoneInTimeIsExitSix) {
+// The hand would go on moving past the deadline: it is stopped first.
+TEST_F(HandCtlAgainstSim, NoDoneInTimeIsExitSixAfterTheStop) {
   start_sim();
   EXPECT_EQ(ctl({"rock", "--wait", "done", "--timeout", "20ms"}), 6) << ctl_->err();
+  EXPECT_TRUE(contains(ctl_->err(), "no 完成 in time")) << ctl_->err();
+  EXPECT_EQ(after_probe(received()), (Lines{"AA 01 00 01", STOP}));
+}
+
+TEST_F(HandCtlAgainstSim, DamagedResponsesPointAtTheBaudRateNotThePower) {
+  start_sim({"--corrupt"});
+  EXPECT_EQ(ctl({"rock"}), 4);
+  const std::string err = ctl_->err();
+  EXPECT_TRUE(contains(err, "damaged responses came (响应校验错误)")) << err;
+  EXPECT_TRUE(contains(err, "115200 baud")) << err;
+  EXPECT_FALSE(contains(err, "power")) << err;
+}
+
+// Lockstep: the frame after an unanswered one never goes.
+TEST_F(HandCtlAgainstSim, ABoardGoneSilentGetsNoFrameAfterTheUnansweredOne) {
+  start_sim();
+  std::string moves =
+      "loop 500\nangles 10 20 30 40 50 60 70 80\nangles 90 90 90 90 90 90 90 90\nend\n";
+  CtlProcess& run = start_ctl({"run", sequence(moves), "--json"});
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (read_lines(record_).size() < 20 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ::kill(sim_->pid(), SIGUSR1);  // 不应答
+  EXPECT_EQ(run.wait(), 4) << run.err();
+  EXPECT_TRUE(contains(run.err(), "未收到响应")) << run.err();
+  const std::string out = run.out();
+  const std::size_t last_answer = out.rfind(R"("kind":"rx")");
+  ASSERT_NE(last_answer, std::string::npos) << out;
+  std::size_t sent_after = 0;
+  for (std::size_t at = last_answer; (at = out.find(R"("kind":"tx")", at)) != std::string::npos;
+       ++at) {
+    ++sent_after;
+  }
+  EXPECT_EQ(sent_after, 1u) << out.substr(last_answer);
 }
 
 TEST_F(HandCtlAgainstSim, AHangUpIsExitSeven) {
@@ -153,6 +189,7 @@ TEST_F(HandCtlAgainstSim, MistakesOpenNothing) {
   EXPECT_EQ(ctl({"finger", "index", "--bend", "71"}), 2);
   EXPECT_EQ(ctl({"run", sequence("rock\nwait done\nwave\n")}), 2);
   EXPECT_TRUE(contains(ctl_->err(), "moves.txt:3: ")) << ctl_->err();
+  EXPECT_EQ(ctl({"--speed", "5", "rock"}), 2);
   EXPECT_EQ(received(), Lines{});
 }
 
@@ -202,6 +239,36 @@ TEST_F(HandCtlAgainstSim, SigintMakesTheStopTheNextFrame) {
   const Lines moves_sent(frames.begin(), frames.end() - 1);
   ASSERT_LT(moves_sent.size(), 600u);
   EXPECT_TRUE(std::equal(moves_sent.begin(), moves_sent.end(), planned.begin() + 1));
+}
+
+// A reader that goes away mid-run (`| head`) is a signal: the stop, then 141.
+TEST_F(HandCtlAgainstSim, AClosedStandardOutputStopsTheHand) {
+  start_sim();
+  const std::string file = sequence("loop 300\nangles 10 20 30 40 50 60 70 80\nnop\nend\n");
+  ctl_.emplace("/bin/bash", dir_.path(),
+               std::vector<std::string>{
+                   "-c", R"("$0" -p "$1" run "$2" | head -n 6 >/dev/null; exit "${PIPESTATUS[0]}")",
+                   HAND_CTL_PATH, port_, file});
+  EXPECT_EQ(ctl_->wait(), 141) << ctl_->err();
+  EXPECT_EQ(ctl_->err(), "hand_ctl: standard output was closed\n");
+  const Lines frames = after_probe(received());
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back(), STOP);
+  EXPECT_LT(frames.size(), 20u);
+}
+
+// Nothing was commanded yet: nothing to stop, and no waiting for the probe.
+TEST_F(HandCtlAgainstSim, ASignalDuringTheProbeEndsAtOnceAndSendsNothingMore) {
+  start_sim({"--silent"});
+  CtlProcess& run = start_ctl({"rock"});
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!contains(run.out(), "发送: " + NOP) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(2ms);
+  }
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait(), 128 + SIGTERM) << run.err();
+  EXPECT_FALSE(contains(run.out(), "发送: " + STOP)) << run.out();
+  EXPECT_FALSE(contains(run.out(), "AA 01 00 01")) << run.out();
 }
 
 TEST_F(HandCtlAgainstSim, DryRunPlansTheBytesARunWrites) {

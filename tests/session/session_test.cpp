@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "session/event_text.h"
@@ -56,6 +57,47 @@ TEST(Session, ResponsesTheFullQueueDroppedAreCounted) {
   EXPECT_GT(dropped, 0u);
   EXPECT_FALSE(session.dropped()) << "each drop counted once";
   EXPECT_FALSE(session.failure());
+}
+
+// A long session lets go of what it has judged, but a command still
+// waiting for its answer stays, so the answer is not taken for a later
+// command's: rock's OK must not make the second rock's 忙 an OK.
+TEST(Session, LetsGoOfAnsweredCommandsButKeepsOneStillWaiting) {
+  quenvaro::testing::PtyPair board;
+  Session session;
+  session.open(board.slave_path());
+  const std::uint8_t rock = quenvaro::CMD.at("rock");
+  const auto all_taken = [&session](std::size_t written) {
+    return eventually(
+        [&] {
+          while (session.take_event()) {
+          }
+          return session.sent_count() == written && session.all_written();
+        },
+        5s);
+  };
+  session.send(rock);
+  board.read(4);
+  ASSERT_TRUE(all_taken(1));
+  session.forget_before(1);  // asked about no more, but unanswered
+  EXPECT_EQ(session.kept(), 1u);
+
+  session.send(rock);
+  board.read(4);
+  ASSERT_TRUE(all_taken(2));
+  board.write(quenvaro::response_frame(rock, quenvaro::STATUS_OK));
+  board.write(quenvaro::response_frame(rock, quenvaro::STATUS_BUSY));
+  ASSERT_TRUE(eventually(
+      [&] {
+        while (session.take_event()) {
+        }
+        return session.sent(1).status.has_value();
+      },
+      5s));
+  EXPECT_EQ(session.sent(1).status, quenvaro::STATUS_BUSY);
+  session.forget_before(2);
+  EXPECT_EQ(session.kept(), 0u);
+  EXPECT_THROW(static_cast<void>(session.sent(1)), std::out_of_range);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ enum class Exit : int {
   CannotOpen = 3,  // the port cannot be opened, or there is no port to choose
   NoAnswer = 4,    // the board did not answer in time
   Refused = 5,     // the board refused a command (无效命令, 参数错误, 忙)
-  NotDone = 6,     // no 完成 before the timeout
+  NotDone = 6,     // no 完成 before the timeout; the hand is stopped first
   LinkLost = 7,    // the link was lost, or a frame could not be written
 };
 
@@ -27,11 +27,12 @@ inline constexpr auto EXIT_CODES = std::to_array<ExitMeaning>({
     {Exit::CannotOpen, "the port cannot be opened, or none (or several) to choose from"},
     {Exit::NoAnswer, "the board did not answer in time"},
     {Exit::Refused, "the board refused a command (无效命令, 参数错误 or 忙, printed)"},
-    {Exit::NotDone, "no 完成 before the timeout"},
+    {Exit::NotDone, "no 完成 before the timeout (the stop written first)"},
     {Exit::LinkLost, "the link was lost"},
 });
 
-// After signal N the exit code is 128 + N (130 after SIGINT).
+// After signal N the exit code is 128 + N (130 after SIGINT); a closed
+// standard output ends a run as SIGPIPE would (141).
 constexpr int exit_after_signal(int signal) { return 128 + signal; }
 
 constexpr int code(Exit e) { return static_cast<int>(e); }

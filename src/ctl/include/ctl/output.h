@@ -2,13 +2,16 @@
 // "[HH:MM:SS.mmm] 发送: AA 01 00 01", on stdout; JSON: one object a line per
 // event; quiet: nothing but errors. Errors always go to stderr as
 // "hand_ctl: <reason>". A trace file, when given, gets the JSON objects
-// whatever the format. Every line is flushed as written, for pipes.
+// whatever the format. Every line is flushed as written, for pipes; once a
+// write to stdout fails (its reader gone: EPIPE, with SIGPIPE ignored), the
+// error is kept for out_failure() and nothing more is written there.
 // Not thread-safe: the main thread prints.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,8 +42,13 @@ class Output {
   // A frame of a dry run, `at` after the first; id and bytes as for an event.
   void planned(std::chrono::milliseconds at, std::string_view note, ByteView frame);
   Format format() const { return format_; }
+  // The errno of the first write to stdout that failed, if one has.
+  std::optional<int> out_failure() const { return out_failure_; }
 
  private:
+  // Flushes a write to stdout and keeps its failure; false once one failed.
+  bool flushed_out();
+
   void line(std::chrono::steady_clock::time_point at, const std::string& text);
   void json(std::chrono::steady_clock::time_point at, std::string_view kind,
             const std::string& fields);
@@ -49,6 +57,7 @@ class Output {
   std::FILE* out_;
   std::FILE* err_;
   std::FILE* trace_;
+  std::optional<int> out_failure_;
 };
 
 // A JSON string literal of UTF-8 text: quotes, backslashes and control

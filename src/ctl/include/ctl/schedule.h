@@ -2,7 +2,8 @@
 // a frame goes at once, but never sooner than SerialWorker::FRAME_PAUSE after the one
 // before it (the worker's pause between frames); a sleep counts from the
 // last frame on the wire, or from the end of the sleep or wait after it. A
-// wait is taken as ending at once.
+// wait is taken as ending at once, and so is every answer: a move shows
+// every frame it would send on a prompt link (see move_frames.h).
 #pragma once
 
 #include <chrono>

@@ -10,9 +10,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "session/connection.h"
 
@@ -61,10 +61,20 @@ class Session {
   // The stop as the next frame; everything still queued is thrown away.
   std::size_t send_stop();
 
-  const Sent& sent(std::size_t number) const { return sent_.at(number); }
-  std::size_t sent_count() const { return sent_.size(); }
+  // Throws std::out_of_range for a number forgotten (forget_before).
+  const Sent& sent(std::size_t number) const { return sent_.at(number - first_kept_); }
+  std::size_t sent_count() const { return first_kept_ + sent_.size(); }
   // Every command sent has been written (or thrown away).
-  bool all_written() const { return first_unwritten_ == sent_.size(); }
+  bool all_written() const { return first_unwritten_ == sent_count(); }
+  // The caller asks no more about the commands before `number`: those are
+  // let go as soon as the session needs them no more itself, each once it is
+  // answered, thrown away or overdue (ResponseTracker::RESPONSE_TIMEOUT
+  // unanswered: a late answer then answers nothing here either). A 完成
+  // for one let go matches nothing. So a long session keeps a few records,
+  // not one per command.
+  void forget_before(std::size_t number);
+  // The records held, for tests.
+  std::size_t kept() const { return sent_.size(); }
 
   // Readable while events wait for take_event().
   int wake_fd() const { return wake_.fd; }
@@ -82,6 +92,7 @@ class Session {
   const std::optional<std::string>& failure() const { return failure_; }
 
  private:
+  Sent& record(std::size_t number);  // a number kept
   std::optional<std::size_t> match(const LinkEvent& event);
   std::optional<std::size_t> match_response(std::uint8_t id, std::uint8_t status,
                                             Clock::time_point at);
@@ -96,7 +107,8 @@ class Session {
   };
   EventFd wake_;
   Connection connection_;
-  std::vector<Sent> sent_;
+  std::deque<Sent> sent_;
+  std::size_t first_kept_ = 0;        // the number of sent_.front()
   std::size_t first_unwritten_ = 0;   // those before it are written or discarded
   std::size_t first_unanswered_ = 0;  // those before it have their status
   std::optional<std::size_t> last_stop_;
