@@ -33,7 +33,7 @@ class Requests {
       out_.result(number_, code(Exit::Usage));
       return std::nullopt;
     }
-    const int result = runner_.carry_out(Plan{{request.frame}, {}}, request.settings);
+    const int result = runner_.carry_out(Plan{request.steps, {}}, request.settings);
     out_.result(number_, result);
     if (result == code(Exit::LinkLost) || result > 128) return result;
     return std::nullopt;
@@ -51,7 +51,7 @@ class Requests {
   Runner& runner_;
   Output& out_;
   RunSettings defaults_;
-  ControlState state_;
+  SessionState state_;
   std::size_t number_ = 0;
 };
 
