@@ -140,6 +140,12 @@ Commands, each one frame, exactly as the console sends it:
                       {"cmd":"finger","finger":"index","bend":30,"swing":90}
                       {"cmd":"side","side":"left"}
                       {"cmd":"stop"} {"cmd":"repeat"} {"cmd":"nop"}
+                      {"cmd":"pose","name":"grip","angles":[...]}
+                                   (names eight angles; sends nothing)
+                      {"cmd":"move","angles":[...],"over":"800ms",
+                       "profile":"smooth"|"linear"}   (or "pose":"grip")
+                                   (from the angles carried; smooth unless
+                                   "linear")
                     each may add "wait":"none"|"ok"|"done" and "timeout":"5s"
                     (defaults --wait, --timeout); angles carry over as in
                     run. It ends at the end of input (exit 0), when no board
