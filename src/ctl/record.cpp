@@ -60,7 +60,7 @@ RelayEnd record_into(std::FILE* file, SerialPort& port, PublishedPty& published,
   const auto start = Clock::now();
   Recording recording([file](const std::string& line) { say(file, line); });
   FrameParser frames;
-  const RelayEnd end = relay(port, published.pty, signals, [&](ByteView bytes) {
+  RelayEnd end = relay(port, published.pty, signals, [&](ByteView bytes) {
     const auto at = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
     frames.feed(bytes, [&](const ParsedFrame& f) {
       if (f.kind == ParsedFrame::Kind::Good) recording.frame(f.id, f.payload, at);

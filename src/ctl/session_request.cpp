@@ -87,7 +87,7 @@ MoveStep move_step(const JsonObject& object, const SessionState& state) {
   MoveStep move{state.control.angles, {}, {}, session::MoveProfile::Smooth, {}};
   const auto* pose = get<std::string>(object, "pose", "a string");
   if (pose != nullptr && object.count("angles") != 0) {
-    throw std::invalid_argument("move takes \"angles\" or \"pose\", not both");
+    throw std::invalid_argument(R"(move takes "angles" or "pose", not both)");
   }
   if (pose != nullptr) {
     const auto found = state.poses.find(*pose);

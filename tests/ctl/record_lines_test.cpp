@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RecordHeader, NamesThePortTheVersionAndTheDate) {
   ::setenv("TZ", "UTC", 1);  // NOLINT(concurrency-mt-unsafe): no other thread here
-  EXPECT_EQ(quenvaro::ctl::record_header("/dev/ttyUSB0", "1.4.0", 86400 * 365),
+  EXPECT_EQ(quenvaro::ctl::record_header("/dev/ttyUSB0", "1.4.0", std::time_t{86400} * 365),
             "# hand_ctl 1.4.0 recording of /dev/ttyUSB0, 1971-01-01 00:00:00");
 }
 

@@ -84,14 +84,14 @@ TEST_P(Drags, ReplayWithinOneDegreeOfEveryFrameAndEndOnTheLast) {
   EXPECT_LE(worst_error(c.frames, keys), 1);
 }
 
-const auto sine = [](double ms) {
+JointAngles sine(double ms) {
   JointAngles a = CENTRED_ANGLES;
   for (std::size_t s = 0; s < a.size(); ++s) {
     const double phase = static_cast<double>(s) * 0.7;
     a[s] = static_cast<int>(90 + 60 * std::sin(2 * std::numbers::pi * ms / 1500 + phase));
   }
   return a;
-};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Thinning, Drags,

@@ -23,10 +23,10 @@ struct RecordOptions {
 // the file complete either way: 0 after SIGINT or SIGTERM (128+N after
 // another signal), 7 when the port is lost (the pty closed first, so the
 // console sees the hang-up), 2 when FILE exists (without `force`) or cannot
-// be written, 3 when the port cannot be opened. `port` as -p gave it;
+// be written, 3 when the port cannot be opened. `requested` as -p gave it;
 // `version` goes into the file's first line. One line on stdout once
 // published; the reasons on stderr.
-int run_record(const RecordOptions& options, const std::string& port, const std::string& version,
-               SignalWatch& signals);
+int run_record(const RecordOptions& options, const std::string& requested,
+               const std::string& version, SignalWatch& signals);
 
 }  // namespace quenvaro::ctl
