@@ -25,8 +25,8 @@
 #include "console/log_view.h"
 #include "event_loop.h"
 #include "figures.h"
+#include "protocol/frame_parser.h"
 #include "session/event_text.h"
-#include "sim/core/frame_parser.h"
 #include "support/pty_pair.h"
 
 namespace quenvaro::bench {
@@ -69,7 +69,7 @@ class DoubleAnswerBoard {
 
  private:
   void run() {
-    sim::FrameParser parser;
+    FrameParser parser;
     pollfd fd{pty_.master_fd(), POLLIN, 0};
     std::array<std::uint8_t, 256> bytes{};
     while (!stop_) {
@@ -77,8 +77,8 @@ class DoubleAnswerBoard {
       const ssize_t n = ::read(pty_.master_fd(), bytes.data(), bytes.size());
       if (n <= 0) continue;
       parser.feed(ByteView(bytes.data(), static_cast<std::size_t>(n)),
-                  [this](const sim::ParsedFrame& frame) {
-                    if (frame.kind != sim::ParsedFrame::Kind::Good) return;
+                  [this](const ParsedFrame& frame) {
+                    if (frame.kind != ParsedFrame::Kind::Good) return;
                     ++frames_;
                     answer(response_frame(frame.id, STATUS_OK));
                     answer(response_frame(frame.id, STATUS_DONE));

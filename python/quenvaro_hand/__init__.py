@@ -7,6 +7,9 @@
         h.angles([90] * 8)
         h.finger("index", bend=30, swing=90)
         h.side("left")
+        h.pose("grip", [40, 120, 40, 120, 40, 120, 60, 110])
+        h.move("grip", over=0.8)                  # smooth, from the angles carried
+        h.move([90] * 8, over=1.5, profile="linear")
         h.stop()
 
 Each call sends one request and blocks until hand_ctl has done it as asked
@@ -164,6 +167,23 @@ class Hand:
     def side(self, side, wait=None, timeout=None):
         """"right" or "left"."""
         return self.request("side", wait, timeout, side=side)
+
+    def pose(self, name, angles):
+        """Names eight angles (0 to 180, in servo order) for move(); sends
+        nothing. ``name`` is one word that is not a command."""
+        return self.request("pose", name=name, angles=list(angles))
+
+    def move(self, target, over, profile="smooth", wait=None, timeout=None):
+        """From the angles carried to ``target``, eight angles or a pose's
+        name, taking ``over`` seconds (or a time as "800ms"): a direct frame
+        every 10 ms while any angle changes, the target's exact frame last.
+        ``profile``: "smooth" starts and ends at zero speed, "linear" keeps
+        one speed. After a gesture it starts from the angles last sent, not
+        from the gesture's pose, which the board alone knows."""
+        fields = {"pose": target} if isinstance(target, str) else {"angles": list(target)}
+        if not isinstance(over, str):
+            over = f"{round(over * 1000)}ms"
+        return self.request("move", wait, timeout, over=over, profile=profile, **fields)
 
     def stop(self, wait=None, timeout=None):
         return self.request("stop", wait, timeout)

@@ -65,6 +65,10 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
   bridge->add_option("URL", o.bridge.url)->required();
   bridge->add_option("--name", o.bridge.name);
   bridge->add_flag("--once", o.bridge.once)->disable_flag_override();
+  auto* record = app.add_subcommand("record", "the console's actions into a sequence file");
+  record->add_option("FILE", o.record.file)->required();
+  record->add_option("--name", o.record.name);
+  record->add_flag("--force", o.record.force)->disable_flag_override();
   const CommandWords words(app);
   cli::parse(app, std::move(args));
 
@@ -90,12 +94,19 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
       throw std::invalid_argument("--name " + o.bridge.name + ": a name without '/'");
     }
     o.action = CtlOptions::Action::Bridge;
+  } else if (record->parsed()) {
+    if (o.dry_run) throw std::invalid_argument("record sends nothing of its own to plan");
+    if (o.record.name.empty() || o.record.name.find('/') != std::string::npos) {
+      throw std::invalid_argument("--name " + o.record.name + ": a name without '/'");
+    }
+    o.action = CtlOptions::Action::Record;
   } else if (const auto command = words.command()) {
     o.action = CtlOptions::Action::Command;
     ControlState start;
     o.plan.steps.emplace_back(command_step(*command, start));
   } else {
-    throw std::invalid_argument("say what to do: a command, list, run FILE, session or bridge URL");
+    throw std::invalid_argument(
+        "say what to do: a command, list, run FILE, session, bridge URL or record FILE");
   }
   return o;
 }
@@ -105,6 +116,7 @@ std::string usage() {
        hand_ctl [options] run FILE|-
        hand_ctl [options] session
        hand_ctl bridge URL [--name NAME] [--once]
+       hand_ctl record FILE -p PORT [--name NAME] [--force]
        hand_ctl list [--json]
 
 Commands the Quenvaro dexterous hand from scripts and test rigs, over the
@@ -169,6 +181,12 @@ Commands, each one frame, exactly as the console sends it:
                       {"cmd":"finger","finger":"index","bend":30,"swing":90}
                       {"cmd":"side","side":"left"}
                       {"cmd":"stop"} {"cmd":"repeat"} {"cmd":"nop"}
+                      {"cmd":"pose","name":"grip","angles":[...]}
+                                   (names eight angles; sends nothing)
+                      {"cmd":"move","angles":[...],"over":"800ms",
+                       "profile":"smooth"|"linear"}   (or "pose":"grip")
+                                   (from the angles carried; smooth unless
+                                   "linear")
                     each may add "wait":"none"|"ok"|"done" and "timeout":"5s"
                     (defaults --wait, --timeout); angles carry over as in
                     run. It ends at the end of input (exit 0), when no board
@@ -184,6 +202,18 @@ Commands, each one frame, exactly as the console sends it:
                     tried every second, then published afresh under the same
                     name. A first connect that fails is retried too, unless
                     --once (then exit 3). It ends on a signal (128+N)
+  record FILE       teaching through the console: PORT's bytes relayed both
+                    ways through a pseudo-terminal published as NAME-<pid>
+                    (--name, default record), which the console lists and
+                    opens, and what the operator does written to FILE as a
+                    sequence, line by line: gestures, side, stop and repeat
+                    by their words, a slider drag as "move A0 ... A7 over T
+                    linear" keyframes within 1 degree of every frame sent,
+                    the pauses as sleeps (not the connect's nop). An
+                    existing FILE is refused (exit 2) unless --force.
+                    Ctrl-C (SIGINT) or SIGTERM ends it, the file complete
+                    (exit 0); the hand's side lost closes the terminal
+                    (exit 7). Replay it with run FILE
 
 Options (before or after the command):
   -p, --port PORT   a device (/dev/ttyUSB0), a link, a published board's

@@ -14,6 +14,7 @@
 #include "ctl/output.h"
 #include "ctl/port_choice.h"
 #include "ctl/port_listing.h"
+#include "ctl/record.h"
 #include "ctl/runner.h"
 #include "ctl/schedule.h"
 #include "ctl/sequence.h"
@@ -109,6 +110,10 @@ int main(int argc, char** argv) {
     case CtlOptions::Action::Bridge: {
       SignalWatch signals;
       return run_bridge(o.bridge, signals);
+    }
+    case CtlOptions::Action::Record: {
+      SignalWatch signals;
+      return run_record(o.record, o.port, QUENVARO_VERSION, signals);
     }
     case CtlOptions::Action::Command:
     case CtlOptions::Action::Run:

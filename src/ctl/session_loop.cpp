@@ -35,7 +35,7 @@ class Requests {
       return std::nullopt;
     }
     const int result =
-        runner_.carry_out(at_speed(Plan{{request.frame}, {}}, defaults_.speed), request.settings);
+        runner_.carry_out(at_speed(Plan{request.steps, {}}, defaults_.speed), request.settings);
     out_.result(number_, result);
     if (result == code(Exit::LinkLost) || result > 128) return result;
     return std::nullopt;
@@ -53,7 +53,7 @@ class Requests {
   Runner& runner_;
   Output& out_;
   RunSettings defaults_;
-  ControlState state_;
+  SessionState state_;
   std::size_t number_ = 0;
 };
 

@@ -68,11 +68,12 @@ expect "scissors session side stop " hand_ctl -p rfc2217://robot:4001 s
 expect "left right " hand_ctl -p 'socket://[::1]:4000' side ""
 expect "--name " hand_ctl bridge rfc2217://host:4001 --n
 expect "--once " hand_ctl --json bridge rfc2217://host:4001 --o
+expect "--force " hand_ctl record taught.txt -p hand-sim-1 --f
 
 # Every command offered that stands alone is one hand_ctl takes.
 for word in $(offered hand_ctl ""); do
     case $word in
-        list | run | session | bridge | side | angles | finger) continue ;;
+        list | run | session | bridge | record | side | angles | finger) continue ;;
     esac
     if ! "$hand_ctl" --dry-run -q "$word" >/dev/null 2>&1; then
         echo "FAIL: hand_ctl does not take '$word'"

@@ -20,6 +20,18 @@ NOP = "AA 00 00 00"
 STOP = "AA FF 00 FF"
 
 
+def direct(angles):
+    """The direct frame of eight angles, as hex."""
+    check = 0xF0 ^ 0x08
+    for a in angles:
+        check ^= a
+    return " ".join(f"{b:02X}" for b in [0xAA, 0xF0, 0x08, *angles, check])
+
+
+def angles_of(frame):
+    return [int(b, 16) for b in frame.split()[3:11]]
+
+
 class Simulator:
     """hand_sim --headless in its own runtime directory, which hand_ctl
     then shares."""
@@ -105,6 +117,38 @@ class HandAgainstSim(unittest.TestCase):
             h.gesture("石头")
         self.assertEqual(h.returncode, 0)
         self.assertEqual(sim.received(), ["AA FE 00 FE", "AA 01 00 01", STOP])
+
+    def test_a_move_goes_frame_by_frame_to_its_target_or_a_named_pose(self):
+        sim = self.start_sim()
+        grip = [40, 120, 40, 120, 40, 120, 60, 110]
+        with Hand(sim.port) as h:
+            h.pose("grip", grip)
+            h.move("grip", over=0.3)
+            h.move([90] * 8, over="200ms", profile="linear")
+            with self.assertRaises(UsageError):
+                h.move("wave", over=0.3)
+            with self.assertRaises(UsageError):
+                h.move([90] * 7, over=0.3)
+        self.assertEqual(h.returncode, 0)
+        received = sim.received()
+        self.assertEqual(received[-1], STOP)
+        frames = received[:-1]
+        to_grip = frames[:frames.index(direct(grip)) + 1]
+        back = frames[len(to_grip):]
+        self.assertGreater(len(to_grip), 2)
+        self.assertGreater(len(back), 2)
+        self.assertEqual(back[-1], direct([90] * 8))
+        # Every servo on its way, never beyond its target.
+        for part, start, end in ((to_grip, [90] * 8, grip), (back, grip, [90] * 8)):
+            previous = start
+            for frame in part:
+                angles = angles_of(frame)
+                for servo in range(8):
+                    low, high = sorted((start[servo], end[servo]))
+                    self.assertTrue(low <= angles[servo] <= high, frame)
+                    self.assertLessEqual(abs(angles[servo] - end[servo]),
+                                         abs(previous[servo] - end[servo]), frame)
+                previous = angles
 
     def test_a_port_that_cannot_be_opened_or_a_silent_board_fails_the_open(self):
         with self.assertRaises(CannotOpenError) as cannot:

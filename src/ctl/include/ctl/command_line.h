@@ -1,5 +1,5 @@
 // hand_ctl's command line: the global options (before or after the
-// command), and one command, `list`, `run FILE`, `session`, `bridge URL` or
+// command), and one command, `list`, `run FILE`, `session`, `bridge URL`, `record FILE` or
 // a one-shot command in the words of command_words.h. Everything is checked here, before any port
 // is opened; a sequence file is read later by the caller (see sequence.h).
 #pragma once
@@ -11,12 +11,13 @@
 #include "ctl/bridge.h"
 #include "ctl/output.h"
 #include "ctl/plan.h"
+#include "ctl/record.h"
 #include "ctl/runner.h"
 
 namespace quenvaro::ctl {
 
 struct CtlOptions {
-  enum class Action { Help, Version, List, Command, Run, Session, Bridge };
+  enum class Action { Help, Version, List, Command, Run, Session, Bridge, Record };
   Action action = Action::Help;
   std::string port;  // empty: the one present
   Format format = Format::Text;
@@ -26,6 +27,7 @@ struct CtlOptions {
   std::string file;   // Run: the sequence, "-" for stdin
   Plan plan;          // Command: its one frame
   BridgeOptions bridge;
+  RecordOptions record;
 };
 
 // The default --timeout for a 完成: a gesture takes a few seconds.

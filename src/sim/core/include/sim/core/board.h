@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "protocol/frame_parser.h"
 #include "protocol/protocol.h"
-#include "sim/core/frame_parser.h"
 #include "sim/core/hand_model.h"
 
 namespace quenvaro::sim {

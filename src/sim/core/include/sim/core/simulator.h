@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "protocol/frame_parser.h"
 #include "sim/core/board.h"
-#include "sim/core/frame_parser.h"
 #include "sim/core/response_faults.h"
 
 namespace quenvaro::sim {

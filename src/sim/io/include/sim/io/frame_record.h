@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "sim/core/frame_parser.h"
+#include "protocol/frame_parser.h"
 
 namespace quenvaro::sim {
 

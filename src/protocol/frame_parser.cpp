@@ -1,8 +1,8 @@
-#include "sim/core/frame_parser.h"
+#include "protocol/frame_parser.h"
 
 #include <algorithm>
 
-namespace quenvaro::sim {
+namespace quenvaro {
 
 namespace {
 constexpr std::size_t FRAME_OVERHEAD = 4;  // header, id, length, checksum
@@ -75,4 +75,4 @@ void FrameParser::compact() {
   start_ = 0;
 }
 
-}  // namespace quenvaro::sim
+}  // namespace quenvaro

@@ -16,7 +16,7 @@
 
 #include "protocol/protocol.h"
 
-namespace quenvaro::sim {
+namespace quenvaro {
 
 // Payload bytes the board can take in one frame (its commands need at most
 // 8). A longer length byte is noise or a damaged frame; waiting for it would
@@ -73,4 +73,4 @@ class FrameParser {
   std::uint64_t steps_ = 0;
 };
 
-}  // namespace quenvaro::sim
+}  // namespace quenvaro

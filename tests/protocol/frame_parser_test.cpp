@@ -1,4 +1,4 @@
-#include "sim/core/frame_parser.h"
+#include "protocol/frame_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "test_util.h"
+#include "support/hex.h"
 
-namespace quenvaro::sim {
+namespace quenvaro {
 namespace {
 
-using testing::hex;
+using quenvaro::testing::hex;
 using Kind = ParsedFrame::Kind;
 
 struct Expected {
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Kind::BadChecksum, "AA AA 01 00 01"}, {Kind::Good, ROCK}},
                   5},
         ParseCase{"longest_payload", {LONGEST}, {{Kind::Good, LONGEST}}, 0}),
-    testing::CaseName());
+    [](const ::testing::TestParamInfo<ParseCase>& p) { return std::string(p.param.name); });
 
 TEST(FrameParser, AbandonedFramesGiveBackTheFrameBehindThem) {
   FrameParser parser;
@@ -193,4 +193,4 @@ TEST(FrameParser, NoValidFrameIsLostBehindGarbage) {
 }
 
 }  // namespace
-}  // namespace quenvaro::sim
+}  // namespace quenvaro
