@@ -7,6 +7,8 @@
 #include "cli/command_line.h"
 #include "ctl/command_words.h"
 #include "ctl/exit_codes.h"
+#include "link/network_address.h"
+#include "link/port_name.h"
 
 namespace quenvaro::ctl {
 
@@ -20,6 +22,15 @@ const CLI::Validator DURATION(
       return parse_duration(text) ? std::string() : "not a time: " + text + " (say 5s or 800ms)";
     },
     "TIME");
+
+// A network port's name that cannot be read is refused here, before
+// anything is opened; `what` says where it was given.
+void check_network_name(const std::string& what, const std::string& name) {
+  if (parse_network_address(name)) return;
+  throw std::invalid_argument(what + " " + printable_port_name(name) +
+                              ": a network port is rfc2217://HOST:PORT or socket://HOST:PORT, "
+                              "PORT 1 to 65535");
+}
 
 }  // namespace
 
@@ -59,6 +70,7 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
   o.format = json ? Format::Json : quiet ? Format::Quiet : Format::Text;
   o.run.want = WAIT_WORDS.at(wait);
   o.run.done_timeout = timeout.empty() ? DEFAULT_DONE_TIMEOUT : *parse_duration(timeout);
+  if (is_network_port_name(o.port)) check_network_name("-p", o.port);
   if (help) {
     o.action = CtlOptions::Action::Help;
   } else if (version) {
@@ -76,6 +88,7 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
     if (o.bridge.name.empty() || o.bridge.name.find('/') != std::string::npos) {
       throw std::invalid_argument("--name " + o.bridge.name + ": a name without '/'");
     }
+    check_network_name("bridge", o.bridge.url);
     o.action = CtlOptions::Action::Bridge;
   } else if (const auto command = words.command()) {
     o.action = CtlOptions::Action::Command;
