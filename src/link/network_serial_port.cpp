@@ -42,8 +42,9 @@ milliseconds left_until(steady_clock::time_point deadline) {
 
 // ser2net's words for a device another client has: "Port already in use",
 // "Port's device already in use".
+constexpr std::string_view IN_USE = "in use";
+
 bool says_in_use(std::string_view text) {
-  static constexpr std::string_view IN_USE = "in use";
   return std::search(text.begin(), text.end(), IN_USE.begin(), IN_USE.end(), [](char a, char b) {
            return std::tolower(static_cast<unsigned char>(a)) == b;
          }) != text.end();

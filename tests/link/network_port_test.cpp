@@ -417,7 +417,7 @@ TEST(NetworkPort, AFloodWhileOpeningKeepsNoMoreThanTheDataPathsBound) {
     LoopbackServer server;
     server.serve([scheme](int client) {
       if (std::string_view(scheme) == "rfc2217") send_bytes(client, SERVER_AGREES);
-      const Bytes flood(64 * 1024, 0x55);
+      const Bytes flood(std::size_t{64} * 1024, 0x55);
       const auto until = std::chrono::steady_clock::now() + 1500ms;
       while (std::chrono::steady_clock::now() < until &&
              ::send(client, flood.data(), flood.size(), MSG_NOSIGNAL) > 0) {

@@ -54,7 +54,7 @@ class NetworkSerialPort final : public SerialPort {
   std::chrono::milliseconds frame_rest() const override;
 
   // What is kept of the data at most; bytes_waiting() reads no further.
-  static constexpr std::size_t MAX_PENDING = 64 * 1024;
+  static constexpr std::size_t MAX_PENDING = std::size_t{64} * 1024;
 
  private:
   void negotiate();
