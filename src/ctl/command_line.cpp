@@ -9,6 +9,8 @@
 #include "ctl/command_words.h"
 #include "ctl/exit_codes.h"
 #include "ctl/speed.h"
+#include "link/network_address.h"
+#include "link/port_name.h"
 
 namespace quenvaro::ctl {
 
@@ -32,6 +34,22 @@ const CLI::Validator SPEED(
       return ok ? std::string() : "not a speed: " + text + " (0.1 to 4)";
     },
     "F");
+
+// The name a bridge or recorder publishes under: one file name.
+void check_published_name(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) {
+    throw std::invalid_argument("--name " + printable_port_name(name) + ": a name without '/'");
+  }
+}
+
+// A network port's name that cannot be read is refused here, before
+// anything is opened; `what` says where it was given.
+void check_network_name(const std::string& what, const std::string& name) {
+  if (parse_network_address(name)) return;
+  throw std::invalid_argument(what + " " + printable_port_name(name) +
+                              ": a network port is rfc2217://HOST:PORT or socket://HOST:PORT, "
+                              "PORT 1 to 65535");
+}
 
 }  // namespace
 
@@ -76,6 +94,7 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
   o.format = json ? Format::Json : quiet ? Format::Quiet : Format::Text;
   o.run.want = WAIT_WORDS.at(wait);
   o.run.done_timeout = timeout.empty() ? DEFAULT_DONE_TIMEOUT : *parse_duration(timeout);
+  if (is_network_port_name(o.port)) check_network_name("-p", o.port);
   if (help) {
     o.action = CtlOptions::Action::Help;
   } else if (version) {
@@ -90,15 +109,12 @@ CtlOptions parse_command_line(std::vector<std::string> args) {
     o.format = Format::Json;
   } else if (bridge->parsed()) {
     if (o.dry_run) throw std::invalid_argument("bridge sends nothing of its own to plan");
-    if (o.bridge.name.empty() || o.bridge.name.find('/') != std::string::npos) {
-      throw std::invalid_argument("--name " + o.bridge.name + ": a name without '/'");
-    }
+    check_published_name(o.bridge.name);
+    check_network_name("bridge", o.bridge.url);
     o.action = CtlOptions::Action::Bridge;
   } else if (record->parsed()) {
     if (o.dry_run) throw std::invalid_argument("record sends nothing of its own to plan");
-    if (o.record.name.empty() || o.record.name.find('/') != std::string::npos) {
-      throw std::invalid_argument("--name " + o.record.name + ": a name without '/'");
-    }
+    check_published_name(o.record.name);
     o.action = CtlOptions::Action::Record;
   } else if (const auto command = words.command()) {
     o.action = CtlOptions::Action::Command;

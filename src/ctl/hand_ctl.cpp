@@ -62,10 +62,15 @@ int run_on_port(const CtlOptions& o, Output& out) {
   }
   // Before the worker's thread starts, so that it inherits the blocked mask.
   SignalWatch signals;
-  session::Session session(session::open_hand_port);
+  // A signal ends a network connect that waits, at once and with nothing sent.
+  session::Session session([&signals](const std::string& name, PortSettings settings) {
+    settings.cancel_fd = signals.fd();
+    return session::open_hand_port(name, settings);
+  });
   try {
     session.open(port);
   } catch (const SerialError& e) {
+    if (const auto sig = signals.take()) return exit_after_signal(*sig);
     out.error(session::connect_failed_text(e));
     return code(Exit::CannotOpen);
   }

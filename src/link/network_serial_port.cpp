@@ -4,9 +4,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <optional>
+#include <string_view>
 
+#include "link/response_tracker.h"
 #include "link/tcp_connect.h"
 
 namespace quenvaro {
@@ -19,14 +24,30 @@ using std::chrono::steady_clock;
 
 // The server's answers to the options and the line settings, all of them.
 constexpr auto NEGOTIATION_TIMEOUT = 1000ms;
+// A raw server says no by writing its reason and closing (ser2net: "Port
+// already in use"), one round trip after the connect, which is what the
+// connect itself took: waited for twice that, within these bounds, before
+// the port counts as open. A telnet server's refusal comes in the
+// negotiation, which is waited for anyway.
+constexpr milliseconds REFUSAL_WAIT_MIN = 50ms;
+constexpr milliseconds REFUSAL_WAIT_MAX = 1000ms;
 // What one receive takes at most; bytes_waiting() stops taking more once
-// this much data is waiting, so a flood cannot keep it reading forever.
+// MAX_PENDING bytes are waiting, so a flood cannot keep it reading forever.
 constexpr std::size_t CHUNK = 4096;
-constexpr std::size_t MAX_PENDING = 16 * CHUNK;
 
 milliseconds left_until(steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
   return left.count() > 0 ? left : 0ms;
+}
+
+// ser2net's words for a device another client has: "Port already in use",
+// "Port's device already in use".
+constexpr std::string_view IN_USE = "in use";
+
+bool says_in_use(std::string_view text) {
+  return std::search(text.begin(), text.end(), IN_USE.begin(), IN_USE.end(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         }) != text.end();
 }
 
 }  // namespace
@@ -37,12 +58,22 @@ NetworkSerialPort::NetworkSerialPort(std::string name, const NetworkAddress& add
       settings_(settings),
       telnet_(address.protocol == NetworkAddress::Protocol::Rfc2217),
       line_(static_cast<std::uint32_t>(settings.baud)) {
-  fd_.hold(connect_tcp(address, fd_.port()));
-  if (!telnet_) return;
+  const auto started = steady_clock::now();
+  fd_.hold(connect_tcp(address, fd_.port(), settings_.cancel_fd));
+  const auto round_trip = std::chrono::duration_cast<milliseconds>(steady_clock::now() - started);
   try {
-    negotiate();
-  } catch (...) {
+    if (telnet_) {
+      negotiate();
+    } else {
+      const auto deadline =
+          steady_clock::now() + std::clamp(2 * round_trip, REFUSAL_WAIT_MIN, REFUSAL_WAIT_MAX);
+      while (receive_opening(deadline)) {
+      }
+    }
+  } catch (const SerialError& e) {
+    std::optional<SerialError> refusal = refusal_behind(e);
     close();
+    if (refusal) throw *refusal;
     throw;
   }
 }
@@ -62,17 +93,58 @@ void NetworkSerialPort::negotiate() {
       settings_sent = true;
     }
     if (settings_sent && line_.acknowledged()) return;
-    const int ready = poll_for(fd_.checked(PortOperation::Negotiate), POLLIN, left_until(deadline));
-    if (ready < 0) fd_.fail(PortOperation::Read, errno);
-    if (ready == 0) break;
-    receive(CHUNK);
-    if (eof_) fd_.fail(PortOperation::Negotiate, ECONNRESET);
+    if (!receive_opening(deadline)) break;
   }
   // A setting a server applies without a word (some do not answer for a
   // pseudo-terminal) is no reason to fail; a server that never agreed to
   // COM-PORT-OPTION is.
   if (!settings_sent) fd_.fail(PortOperation::Negotiate, EPROTO);
 }
+
+bool NetworkSerialPort::receive_opening(steady_clock::time_point deadline) {
+  // A flood would keep the socket readable past any deadline.
+  if (steady_clock::now() >= deadline) return false;
+  const int ready =
+      poll_for(fd_.checked(PortOperation::Open), POLLIN, left_until(deadline), settings_.cancel_fd);
+  if (ready < 0) fd_.fail(PortOperation::Open, errno);
+  if (ready == 0) return false;
+  receive(CHUNK);
+  // What comes before the line is set is no answer to anything of ours:
+  // kept within the data path's bound, the rest dropped.
+  if (pending_.size() > MAX_PENDING) pending_.resize(MAX_PENDING);
+  if (eof_) closed_by_peer(PortOperation::Open);
+  return true;
+}
+
+std::optional<SerialError> NetworkSerialPort::refusal_behind(const SerialError& e) {
+  const std::error_code code = e.code();
+  const bool broken = code == std::errc::broken_pipe;
+  if (code != LinkErrc::PeerClosed && code != std::errc::connection_reset && !broken) {
+    return std::nullopt;
+  }
+  // What it said before it closed is still there to read, ahead of the
+  // close or the reset.
+  try {
+    while (!eof_ && pending_.size() < MAX_PENDING && receive(CHUNK)) {
+    }
+  } catch (const SerialError&) {  // the reset, once the words are read
+  }
+  if (pending_.empty()) return std::nullopt;
+  std::string said(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                            pending_.size(), MAX_PEER_TEXT)));
+  // A write that found it gone (EPIPE) was still the server's close.
+  const std::error_code told = says_in_use(said) ? std::error_code(EBUSY, std::generic_category())
+                               : broken          ? make_error_code(LinkErrc::PeerClosed)
+                                                 : code;
+  return SerialError(told, fd_.port(),
+                     {.operation = PortOperation::Open, .peer_text = std::move(said)});
+}
+
+void NetworkSerialPort::closed_by_peer(PortOperation operation) const {
+  throw SerialError(LinkErrc::PeerClosed, fd_.port(), {.operation = operation});
+}
+
+milliseconds NetworkSerialPort::frame_rest() const { return ResponseTracker::RESPONSE_TIMEOUT; }
 
 void NetworkSerialPort::close() {
   const int fd = fd_.release();
@@ -111,10 +183,10 @@ void NetworkSerialPort::take(ByteView raw) {
 }
 
 std::size_t NetworkSerialPort::bytes_waiting() {
-  while (!eof_ && pending_.size() < MAX_PENDING && receive(CHUNK)) {
+  while (!eof_ && pending_.size() < MAX_PENDING && receive(MAX_PENDING - pending_.size())) {
   }
   // The peer closed: a hang-up, once what it sent before has been read.
-  if (pending_.empty() && eof_) fd_.fail(PortOperation::Read, ECONNRESET);
+  if (pending_.empty() && eof_) closed_by_peer(PortOperation::Read);
   return pending_.size();
 }
 
@@ -129,7 +201,7 @@ Bytes NetworkSerialPort::read(std::size_t max) {
     // No more raw bytes than asked for: what they decode to all goes out now.
     receive(max);
   }
-  if (pending_.empty() && eof_) fd_.fail(PortOperation::Read, ECONNRESET);
+  if (pending_.empty() && eof_) closed_by_peer(PortOperation::Read);
   const auto count = static_cast<std::ptrdiff_t>(std::min(max, pending_.size()));
   Bytes out(pending_.begin(), pending_.begin() + count);
   pending_.erase(pending_.begin(), pending_.begin() + count);

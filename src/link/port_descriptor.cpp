@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
 
@@ -11,12 +13,23 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 int poll_for(int fd, short events, milliseconds timeout) {
-  pollfd p{fd, events, 0};
+  return poll_for(fd, events, timeout, -1);
+}
+
+int poll_for(int fd, short events, milliseconds timeout, int cancel_fd) {
+  std::array<pollfd, 2> p{{{fd, events, 0}, {cancel_fd, POLLIN, 0}}};
+  const auto deadline = steady_clock::now() + timeout;
   for (;;) {
-    const int n = ::poll(&p, 1, static_cast<int>(timeout.count()));
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+    const int n =
+        ::poll(p.data(), p.size(), static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n;
-    return p.revents;
+    if (p[1].revents != 0) {
+      errno = ECANCELED;
+      return -1;
+    }
+    return p[0].revents;
   }
 }
 

@@ -7,10 +7,7 @@ namespace quenvaro {
 
 namespace {
 
-using namespace std::chrono_literals;
 using Time = std::chrono::steady_clock::time_point;
-
-constexpr auto REST_TIMEOUT = 100ms;
 
 // The bytes of one read step with the time each piece was read, so that
 // every header waits for its rest from its own arrival.
@@ -25,10 +22,10 @@ class Stream {
   }
 
   // Whether the 4 bytes from `header` are there, reading (never past them)
-  // until 100 ms after the header came.
+  // until the port's frame_rest() after the header came.
   bool frame_at(std::size_t header) {
     const std::size_t end = header + RESPONSE_SIZE;
-    const Time deadline = arrival(header) + REST_TIMEOUT;
+    const Time deadline = arrival(header) + port_.frame_rest();
     while (bytes_.size() < end && now_() < deadline) append(port_.read(end - bytes_.size()));
     return bytes_.size() >= end;
   }

@@ -24,6 +24,8 @@ class LinkCategory final : public std::error_category {
         return "the device changed between the check and the open";
       case LinkErrc::HungUp:
         return "the port hung up";
+      case LinkErrc::PeerClosed:
+        return "the server closed the connection";
     }
     return "unknown link error";
   }
@@ -51,6 +53,8 @@ std::string plain_text(const std::error_code& code, const std::string& port,
     text +=
         "; held by " + printable_port_name(holder.program) + ", pid " + std::to_string(holder.pid);
   }
+  if (!failure.peer_text.empty())
+    text += "; the server said \"" + printable_port_name(failure.peer_text) + "\"";
   return text;
 }
 

@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
+#include "link/port_descriptor.h"
 #include "link/serial_error.h"
 
 namespace quenvaro {
@@ -55,28 +57,24 @@ int set_options(int fd) {
   return ok ? 0 : errno;
 }
 
-// Connects fd to `ai` before `deadline`; 0 or the errno.
-int connect_before(int fd, const addrinfo& ai, steady_clock::time_point deadline) {
+// Connects fd to `ai` before `deadline`, unless `cancel_fd` turns readable
+// first; 0 or the errno (ECANCELED for the cancel).
+int connect_before(int fd, const addrinfo& ai, steady_clock::time_point deadline, int cancel_fd) {
   if (::connect(fd, ai.ai_addr, ai.ai_addrlen) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return errno;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-    if (left.count() <= 0) return ETIMEDOUT;
-    pollfd p{fd, POLLOUT, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ETIMEDOUT;
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
-    return err;
-  }
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+  const int ready = poll_for(fd, POLLOUT, std::max(left, milliseconds{0}), cancel_fd);
+  if (ready < 0) return errno;
+  if (ready == 0) return ETIMEDOUT;
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
+  return err;
 }
 
 }  // namespace
 
-int connect_tcp(const NetworkAddress& address, const std::string& port_name,
+int connect_tcp(const NetworkAddress& address, const std::string& port_name, int cancel_fd,
                 std::chrono::milliseconds timeout) {
   const auto deadline = steady_clock::now() + timeout;
   const PortFailure failure{.operation = PortOperation::Connect, .host_port = address.host_port};
@@ -100,11 +98,11 @@ int connect_tcp(const NetworkAddress& address, const std::string& port_name,
       err = errno;
       continue;
     }
-    err = connect_before(fd, *ai, deadline);
+    err = connect_before(fd, *ai, deadline, cancel_fd);
     if (err == 0) err = set_options(fd);
     if (err == 0) return fd;
     ::close(fd);
-    if (err == ETIMEDOUT) break;  // the time is spent: no other address gets any
+    if (err == ETIMEDOUT || err == ECANCELED) break;  // no other address gets a try
   }
   throw SerialError(std::error_code(err, std::generic_category()), port_name, failure);
 }

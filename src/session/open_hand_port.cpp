@@ -39,6 +39,7 @@ class WordedPort final : public SerialPort {
   int poll_fd() const override { return port_->poll_fd(); }
   bool is_open() const override { return port_->is_open(); }
   const std::string& name() const override { return port_->name(); }
+  std::chrono::milliseconds frame_rest() const override { return port_->frame_rest(); }
 
  private:
   std::unique_ptr<SerialPort> port_;

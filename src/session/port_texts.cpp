@@ -26,8 +26,8 @@ constexpr std::string_view NOT_SERIAL = "不是串口设备";
 constexpr std::string_view NETWORK_GONE = "网络连接已断开";
 constexpr std::string_view NO_ACCESS = "权限不足：本用户无权访问此设备";
 
-const std::array<CodeText, 19>& code_texts() {
-  static const std::array<CodeText, 19> texts = {{
+const std::array<CodeText, 20>& code_texts() {
+  static const std::array<CodeText, 20> texts = {{
       {errno_code(ENOENT), GONE},
       {errno_code(ENODEV), GONE},
       {errno_code(ENXIO), GONE},
@@ -47,6 +47,7 @@ const std::array<CodeText, 19>& code_texts() {
       {LinkErrc::BoardGone, "模拟控制板已不在运行"},
       {LinkErrc::DeviceChanged, "设备已被更换"},
       {LinkErrc::HungUp, "设备已挂断"},
+      {LinkErrc::PeerClosed, "网络连接已被对方关闭"},
   }};
   return texts;
 }
@@ -103,6 +104,23 @@ std::string permission_advice(const std::string& device) {
   return std::string(NO_ACCESS) + "（属主 " + user_name(st.st_uid) + "，属组 " + group + "）";
 }
 
+// What a server said before it closed, as one short printable line.
+constexpr std::size_t PEER_TEXT_SHOWN = 80;
+
+std::string peer_text(std::string_view said) {
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) {
+    said.remove_suffix(1);
+  }
+  std::string text = printable_port_name(said);
+  if (text.size() > PEER_TEXT_SHOWN) {
+    std::size_t cut = PEER_TEXT_SHOWN;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+      --cut;  // a whole character
+    text = text.substr(0, cut) + "…";
+  }
+  return "（服务端：“" + text + "”）";
+}
+
 std::string holders_text(const std::vector<ports::DeviceHolder>& holders) {
   std::string names;
   for (const ports::DeviceHolder& holder : holders) {
@@ -120,7 +138,7 @@ std::string meaning(const SerialError& e) {
     case PortOperation::Address:
       return "网络端口应写作 rfc2217://主机:端口 或 socket://主机:端口";
     case PortOperation::Connect:
-      return "无法连接 " + failure.host_port;
+      return "无法连接 " + printable_port_name(failure.host_port);
     case PortOperation::LineSettings:
       return "远端串口不接受所需的设置：115200 8N1，无流控";
     case PortOperation::Open:
@@ -135,6 +153,7 @@ std::string meaning(const SerialError& e) {
   std::string text(code_text(e.code()));
   if (text.empty()) text = doing_text(failure.operation);
   if (!failure.holders.empty()) text += holders_text(failure.holders);
+  if (!failure.peer_text.empty()) text += peer_text(failure.peer_text);
   return text;
 }
 

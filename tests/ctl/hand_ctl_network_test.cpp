@@ -1,14 +1,22 @@
 // hand_ctl -p socket://… and -p rfc2217://… against the simulated board
 // served by a real ser2net: each one-shot's frame reaches the board byte for
 // byte (its --record) with exit 0, 0xFF in commands and answers included;
-// and ser2net gone under a connected hand_ctl is a lost link, exit 7, at
-// once.
+// ser2net gone under a connected hand_ctl is a lost link, exit 7, at once;
+// a device another client holds is a port that cannot be opened, exit 3,
+// in ser2net's words. Without ser2net: addresses refused before anything
+// opens, and a signal ending a connect that waits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): SIGINT and friends are POSIX
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -16,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "link/open_port.h"
 #include "link/served_board.h"
+#include "support/command_line_cases.h"
 #include "support/ctl_process.h"
 
 namespace quenvaro {
@@ -143,16 +153,128 @@ TEST_P(HandCtlOverNetwork, Ser2netGoneIsExitSevenAtOnce) {
               << took.count() << " ms after ser2net was killed\n";
     EXPECT_EQ(code, 7) << ctl.err();
     EXPECT_LT(took, 3s);
-    EXPECT_NE(ctl.err().find("连接中断: " + url() + ": 网络连接已断开"), std::string::npos)
+    // A clean close, or a reset when it died with bytes of ours unread.
+    const std::string lost = "连接中断: " + url() + ": 网络连接已";
+    EXPECT_TRUE(ctl.err().find(lost + "被对方关闭") != std::string::npos ||
+                ctl.err().find(lost + "断开 (Connection reset by peer)") != std::string::npos)
         << ctl.err();
     board_.restart_ser2net();
   }
   ::close(writer);
 }
 
+// Another client has the device (through ser2net's raw port): ser2net says
+// so and closes, and hand_ctl shows its words as a port held, exit 3.
+TEST_P(HandCtlOverNetwork, ADeviceAnotherClientHoldsIsExitThreeInSer2netsWords) {
+  const std::unique_ptr<SerialPort> holder = open_port(board_.ser2net().raw_url(), PortSettings{});
+  holder->write(build_frame(CMD.at("nop")));  // answered once ser2net has opened the device
+  Bytes answer;
+  for (int i = 0; i < 50 && answer.size() < RESPONSE_SIZE; ++i) {
+    const Bytes got = holder->read(RESPONSE_SIZE - answer.size());
+    answer.insert(answer.end(), got.begin(), got.end());
+  }
+  ASSERT_EQ(answer.size(), RESPONSE_SIZE);
+
+  EXPECT_EQ(start_ctl({"nop"}).wait(), 3) << ctl_->err();
+  const std::string err = ctl_->err();
+  EXPECT_NE(err.find("连接失败: " + url() + ": 已被其他程序占用（服务端：“Port"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("already in use”） (Device or resource busy)"), std::string::npos) << err;
+  EXPECT_EQ(ctl_->out().find("已连接"), std::string::npos) << ctl_->out();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, HandCtlOverNetwork,
                          ::testing::Values(Ser2netMode::Raw, Ser2netMode::Rfc2217),
                          [](const auto& param) { return testing::mode_name(param.param); });
+
+// A network address that cannot be right is refused before anything is
+// opened, its host escaped as port names are; so is a device where bridge
+// wants a URL.
+TEST(HandCtlAddresses, AreCheckedBeforeAnythingOpens) {
+  const std::string form =
+      ": a network port is rfc2217://HOST:PORT or socket://HOST:PORT, PORT 1 to 65535";
+  testing::expect_answers(
+      HAND_CTL_PATH,
+      {
+          {{"-p", "rfc2217://127.0.0.1:69547", "nop"},
+           2,
+           "",
+           "-p rfc2217://127.0.0.1:69547" + form},
+          {{"-p", "socket://127.0.0.1:0", "nop"}, 2, "", "-p socket://127.0.0.1:0" + form},
+          {{"-p", "Socket://127.0.0.1", "nop"}, 2, "", "-p Socket://127.0.0.1" + form},
+          {{"-p", "rfc2217://ro\nbot:0", "nop"}, 2, "", "-p rfc2217://ro\\nbot:0" + form},
+          {{"bridge", "/dev/ttyUSB0"}, 2, "", "bridge /dev/ttyUSB0" + form},
+          {{"bridge", "rfc2217://robot:65536"}, 2, "", "bridge rfc2217://robot:65536" + form},
+      });
+}
+
+// A listener on 127.0.0.1 whose backlog is full: a connect to it waits for
+// an answer that never comes.
+class FullListener {
+ public:
+  FullListener()
+      : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+        filler_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    EXPECT_EQ(::listen(fd_, 0), 0);
+    EXPECT_EQ(::connect(filler_, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+    port_ = ntohs(addr.sin_port);
+  }
+  ~FullListener() {
+    ::close(filler_);
+    ::close(fd_);
+  }
+  FullListener(const FullListener&) = delete;
+  FullListener& operator=(const FullListener&) = delete;
+
+  int port() const { return port_; }
+  // Whether a connect to it is waiting for its handshake (SYN-SENT in the
+  // kernel's table).
+  bool someone_waits() const {
+    std::array<char, 32> wanted{};
+    std::snprintf(wanted.data(), wanted.size(), "0100007F:%04X 02", port_);
+    std::ifstream table("/proc/net/tcp");
+    for (std::string line; std::getline(table, line);) {
+      if (line.find(wanted.data()) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+  int filler_;
+  int port_ = 0;
+};
+
+// A signal while the connect waits ends hand_ctl at once with 128+N, not
+// after the connect's 3 s with 3; nothing can have been sent.
+TEST(HandCtlSignals, ASignalEndsAConnectThatWaits) {
+  struct Case {
+    const char* scheme;  // in capitals for one: a scheme is case-insensitive
+    int signal;
+  };
+  for (const Case& c : {Case{"socket", SIGINT}, Case{"RFC2217", SIGTERM}, Case{"socket", SIGHUP}}) {
+    SCOPED_TRACE(c.scheme + std::to_string(c.signal));
+    const FullListener listener;
+    const testing::TempDir dir;
+    CtlProcess ctl(
+        HAND_CTL_PATH, dir.path(),
+        {"-p", std::string(c.scheme) + "://127.0.0.1:" + std::to_string(listener.port()), "nop"});
+    const auto deadline = Clock::now() + 10s;
+    while (!listener.someone_waits() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(listener.someone_waits()) << ctl.err();
+    ctl.signal(c.signal);
+    EXPECT_EQ(ctl.wait(10s), 128 + c.signal) << ctl.err();
+    EXPECT_EQ(ctl.err().find("连接失败"), std::string::npos) << ctl.err();
+  }
+}
 
 }  // namespace
 }  // namespace quenvaro

@@ -18,11 +18,19 @@ TEST(NetworkAddress, ReadsBothSchemesAndRefusesMalformedNames) {
       {"socket://robot.local:2000",
        NetworkAddress{Protocol::Raw, "robot.local", "2000", "robot.local:2000"}},
       {"rfc2217://[::1]:4001", NetworkAddress{Protocol::Rfc2217, "::1", "4001", "[::1]:4001"}},
+      {"RFC2217://robot:1", NetworkAddress{Protocol::Rfc2217, "robot", "1", "robot:1"}},
+      {"Socket://robot:65535", NetworkAddress{Protocol::Raw, "robot", "65535", "robot:65535"}},
       {"rfc2217://127.0.0.1", std::nullopt},
       {"rfc2217://:4001", std::nullopt},
       {"socket://::1:4001", std::nullopt},
       {"socket://host:40x1", std::nullopt},
       {"socket://host:123456", std::nullopt},
+      {"rfc2217://127.0.0.1:69547", std::nullopt},  // not 69547 - 65536
+      {"rfc2217://127.0.0.1:65536", std::nullopt},
+      {"rfc2217://127.0.0.1:0", std::nullopt},
+      {"rfc2217://127.0.0.1:", std::nullopt},
+      {"socket://host:-1", std::nullopt},
+      {"socket://host:+1", std::nullopt},
       {"/dev/ttyUSB0", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -35,6 +43,7 @@ TEST(NetworkAddress, ReadsBothSchemesAndRefusesMalformedNames) {
     EXPECT_EQ(got->host_port, c.address->host_port) << c.name;
   }
   EXPECT_TRUE(is_network_port_name("socket://host"));
+  EXPECT_TRUE(is_network_port_name("RFC2217://host"));
   EXPECT_FALSE(is_network_port_name("/dev/ttyS0"));
 }
 

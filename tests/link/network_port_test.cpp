@@ -12,9 +12,12 @@
 #include <array>
 #include <cerrno>
 #include <functional>
+#include <string_view>
 #include <thread>
 
+#include "link/network_serial_port.h"
 #include "link/open_port.h"
+#include "link/response_reader.h"
 #include "link/telnet_codec.h"
 #include "session/open_hand_port.h"
 #include "support/ser2net_process.h"
@@ -25,8 +28,8 @@ namespace {
 using namespace std::chrono_literals;
 using telnet::IAC;
 
-// A listening socket on 127.0.0.1; serve() runs a script on the first
-// connection in a thread of its own, joined at destruction.
+// A listening socket on 127.0.0.1; serve() runs a script on each of the
+// first connections in turn in a thread of its own, joined at destruction.
 class LoopbackServer {
  public:
   explicit LoopbackServer(int backlog = 4) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
@@ -57,21 +60,28 @@ class LoopbackServer {
     if (thread_.joinable()) thread_.join();
   }
 
-  // The script gets the accepted connection and closes it when done.
-  void serve(std::function<void(int)> script) {
-    thread_ = std::thread([this, script = std::move(script)] {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 5000) <= 0) return;
-      const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) return;
-      script(client);
-      ::close(client);
+  // A script gets its accepted connection, which is closed when it is done.
+  void serve(std::function<void(int)> script) { serve_each({std::move(script)}); }
+  void serve_each(std::vector<std::function<void(int)>> scripts) {
+    thread_ = std::thread([this, scripts = std::move(scripts)] {
+      for (const auto& script : scripts) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) return;
+        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        ++accepted_;
+        script(client);
+        ::close(client);
+      }
     });
   }
+  // After join(): how many connections came.
+  int accepted() const { return accepted_; }
 
  private:
   int fd_;
   int port_ = 0;
+  int accepted_ = 0;
   std::thread thread_;
 };
 
@@ -160,12 +170,33 @@ TEST(NetworkPort, RawBytesGoAsTheyAreAndTheServersCloseIsAHangUp) {
     port->bytes_waiting();
     ADD_FAILURE() << "no hang-up";
   } catch (const SerialError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              server.url("socket") + ": 网络连接已断开 (Connection reset by peer)");
+    EXPECT_EQ(std::string(e.what()), server.url("socket") + ": 网络连接已被对方关闭");
   }
   port->close();
   server.join();
   EXPECT_EQ(heard, (Bytes{0xAA, 0xFF, 0x00, 0xFF}));
+}
+
+// A close that throws away what it had not read sends a reset, not a FIN.
+TEST(NetworkPort, AResetIsToldAsAReset) {
+  LoopbackServer server;
+  server.serve([](int client) {
+    receive_until_quiet(client);
+    const linger abort{.l_onoff = 1, .l_linger = 0};
+    ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  });
+  const std::unique_ptr<SerialPort> port =
+      session::open_hand_port(server.url("socket"), PortSettings{});
+  port->write(Bytes{0xAA, 0x00, 0x00, 0x00});
+  pollfd p{port->poll_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  try {
+    port->bytes_waiting();
+    ADD_FAILURE() << "no hang-up";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              server.url("socket") + ": 网络连接已断开 (Connection reset by peer)");
+  }
 }
 
 // A server that stops reading: once the buffers are full, the write gives
@@ -272,6 +303,148 @@ TEST(NetworkPort, Rfc2217OpensWithoutControlAnswersAndStripsTheTelnetLayer) {
   EXPECT_NE(std::search(heard.begin(), heard.end(), frame.begin(), frame.end()), heard.end());
   EXPECT_NE(std::search(heard.begin(), heard.end(), dont_echo.begin(), dont_echo.end()),
             heard.end());
+}
+
+// ser2net's negotiation as it sends it to a client it then refuses.
+const Bytes SER2NET_OFFER = {IAC, telnet::WILL, 3, IAC, telnet::DO, 3, IAC, telnet::WILL, 1,
+                             IAC, telnet::DONT, 1, IAC, telnet::DO, 0, IAC, telnet::WILL, 0,
+                             IAC, telnet::DO,   44};
+
+Bytes text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+// A server that closes at once is a refusal in its own words; "in use" (as
+// ser2net says it while another client has the device, or while it is
+// still letting the last one go) is a busy port, asked once more.
+TEST(NetworkPort, AServerThatClosesAtOnceIsARefusalInItsOwnWords) {
+  using Script = std::function<void(int)>;
+  // Says its words and closes at once: cleanly, reading what the client
+  // sent until the client closes too, or else with a reset.
+  const auto says = [](Bytes preamble, std::string_view text, bool reads = true) -> Script {
+    return [preamble = std::move(preamble), text, reads](int client) {
+      Bytes bytes = preamble;
+      const Bytes words = text_bytes(text);
+      bytes.insert(bytes.end(), words.begin(), words.end());
+      send_bytes(client, bytes);
+      if (!reads) return;
+      ::shutdown(client, SHUT_WR);
+      receive_until_quiet(client);
+    };
+  };
+  const Script answers_nop = [](int client) {
+    receive_until_quiet(client);
+    send_bytes(client, {0xBB, 0x00, 0x00, 0x00});
+    receive_until_quiet(client);
+  };
+  struct Case {
+    const char* scheme;
+    std::vector<Script> scripts;
+    int connections;
+    std::string text;  // after "<port>: "; "(opened)" when it opened
+  };
+  const std::string busy = " (Device or resource busy)";
+  const std::vector<Case> cases = {
+      {"socket",
+       {says({}, "Port already in use\r\n"), says({}, "Port already in use\r\n")},
+       2,
+       "已被其他程序占用（服务端：“Port already in use”）" + busy},
+      {"rfc2217",
+       {says(SER2NET_OFFER, "Port's device already in use\r\n"),
+        says(SER2NET_OFFER, "Port's device already in use\r\n")},
+       2,
+       "已被其他程序占用（服务端：“Port's device already in use”）" + busy},
+      {"socket", {says({}, "Port already in use\r\n"), answers_nop}, 2, "(opened)"},
+      {"socket", {says({}, "")}, 1, "网络连接已被对方关闭"},
+      {"rfc2217",
+       {says(SER2NET_OFFER, "go away\r\n")},
+       1,
+       "网络连接已被对方关闭（服务端：“go away”）"},
+      {"rfc2217",
+       {says(SER2NET_OFFER, "go away\r\n", false)},
+       1,
+       "网络连接已断开（服务端：“go away”） (Connection reset by peer)"},
+  };
+  for (const Case& c : cases) {
+    LoopbackServer server;
+    server.serve_each(c.scripts);
+    const std::string name = server.url(c.scheme);
+    const std::string text = open_failure_text(name);
+    EXPECT_EQ(text, c.text == "(opened)" ? c.text : name + ": " + c.text);
+    server.join();
+    EXPECT_EQ(server.accepted(), c.connections) << text;
+  }
+}
+
+// Nothing comes of a connect that cannot complete or a negotiation nobody
+// answers once the cancel descriptor turns readable: the open ends at once.
+TEST(NetworkPort, TheCancelDescriptorEndsAWaitingOpen) {
+  LoopbackServer full(0);
+  const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
+  ASSERT_EQ(::getsockname(full.listen_fd(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+  LoopbackServer silent;
+  silent.serve([](int client) { receive_until_quiet(client, 2000ms); });
+
+  for (const std::string& name : {full.url("socket"), silent.url("rfc2217")}) {
+    std::array<int, 2> pipe_fds{};
+    ASSERT_EQ(::pipe(pipe_fds.data()), 0);
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(200ms);
+      EXPECT_EQ(::write(pipe_fds[1], "x", 1), 1);
+    });
+    PortSettings settings;
+    settings.cancel_fd = pipe_fds[0];
+    try {
+      open_port(name, settings);
+      ADD_FAILURE() << name << " opened";
+    } catch (const SerialError& e) {
+      EXPECT_EQ(e.code(), std::errc::operation_canceled) << e.what();
+    }
+    canceller.join();
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+  }
+  ::close(filler);
+}
+
+// A server that floods data and never acknowledges the settings: what is
+// kept stays within the data path's bound, in the negotiation as after it.
+TEST(NetworkPort, AFloodWhileOpeningKeepsNoMoreThanTheDataPathsBound) {
+  for (const char* scheme : {"rfc2217", "socket"}) {
+    LoopbackServer server;
+    server.serve([scheme](int client) {
+      if (std::string_view(scheme) == "rfc2217") send_bytes(client, SERVER_AGREES);
+      const Bytes flood(std::size_t{64} * 1024, 0x55);
+      const auto until = std::chrono::steady_clock::now() + 1500ms;
+      while (std::chrono::steady_clock::now() < until &&
+             ::send(client, flood.data(), flood.size(), MSG_NOSIGNAL) > 0) {
+      }
+    });
+    const std::unique_ptr<SerialPort> port = open_port(server.url(scheme), PortSettings{});
+    EXPECT_LE(port->bytes_waiting(), NetworkSerialPort::MAX_PENDING) << scheme;
+    port->close();
+  }
+}
+
+// One TCP retransmission puts 200 ms into a response: still one response.
+TEST(NetworkPort, AResponseSplitAcrossSegmentsIsStillOneResponse) {
+  LoopbackServer server;
+  server.serve([](int client) {
+    receive_until_quiet(client, 100ms);
+    send_bytes(client, {0xBB, 0x01});
+    std::this_thread::sleep_for(200ms);
+    send_bytes(client, {0x00, 0x01});
+    receive_until_quiet(client);
+  });
+  const std::unique_ptr<SerialPort> port =
+      session::open_hand_port(server.url("socket"), PortSettings{});
+  pollfd p{port->poll_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  EXPECT_EQ(read_responses(*port), std::vector<Bytes>{(Bytes{0xBB, 0x01, 0x00, 0x01})});
+  port->close();
 }
 
 }  // namespace

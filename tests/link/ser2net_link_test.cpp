@@ -1,9 +1,11 @@
 // The worker through a real ser2net to the simulated board, raw and with
 // RFC 2217: every frame kind byte for byte against what the board recorded
-// (0xFF in commands and responses included), and ser2net killed under a
-// connection.
+// (0xFF in commands and responses included), ser2net killed under a
+// connection, and one open right after another.
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include "link/response_reader.h"
 #include "served_board.h"
 #include "session/open_hand_port.h"
 
@@ -58,8 +60,38 @@ TEST_P(Ser2netLink, Ser2netKilledWhileConnectedIsALostLink) {
   event = testing::next_event(worker, 1s);
   ASSERT_TRUE(event.has_value()) << "no event within 1 s";
   EXPECT_EQ(event->kind, LinkEvent::Kind::Lost);
-  EXPECT_EQ(event->message, url + ": 网络连接已断开 (Connection reset by peer)");
+  // A clean close, or a reset when it died with bytes of ours unread.
+  EXPECT_TRUE(event->message == url + ": 网络连接已被对方关闭" ||
+              event->message == url + ": 网络连接已断开 (Connection reset by peer)")
+      << event->message;
   worker.disconnect();
+}
+
+// One-shot after one-shot on the same device: a client that comes while
+// ser2net is still letting the last one go is refused ("Port's device
+// already in use") and must cost a retry, never a failure.
+TEST_P(Ser2netLink, BackToBackOpensAllSucceed) {
+  testing::ServedBoard board;
+  const std::string url = testing::url_of(board.ser2net(), GetParam());
+  const Bytes nop = build_frame(CMD.at("nop"));
+  std::vector<std::string> failures;
+  for (int i = 0; i < 200; ++i) {
+    try {
+      const std::unique_ptr<SerialPort> port = session::open_hand_port(url, PortSettings{});
+      port->write(nop);
+      std::vector<Bytes> answer;
+      const auto answered_by = Clock::now() + 2s;
+      while (answer.empty() && Clock::now() < answered_by) {
+        pollfd p{port->poll_fd(), POLLIN, 0};
+        ::poll(&p, 1, 100);
+        answer = read_responses(*port);
+      }
+      if (answer.empty()) failures.push_back(std::to_string(i) + ": no answer");
+    } catch (const SerialError& e) {
+      failures.push_back(std::to_string(i) + ": " + e.what());
+    }
+  }
+  EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, Ser2netLink,

@@ -84,20 +84,43 @@ TEST(FailureText, TheFailuresDetailAndTheLinksOwnRefusals) {
   }
 }
 
-TEST(FailureText, NetworkPortsSayWhatWasAsked) {
-  const std::string url = "rfc2217://robot:4001";
-  EXPECT_EQ(session::failure_text(
-                SerialError(errno_code(ECONNREFUSED), url,
-                            {.operation = PortOperation::Connect, .host_port = "robot:4001"})),
-            "rfc2217://robot:4001: 无法连接 robot:4001 (Connection refused)");
-  EXPECT_EQ(session::failure_text(
-                SerialError(errno_code(EINVAL), url, {.operation = PortOperation::Address})),
-            "rfc2217://robot:4001: 网络端口应写作 rfc2217://主机:端口 或 socket://主机:端口 "
-            "(Invalid argument)");
-  EXPECT_EQ(
-      session::failure_text(
-          SerialError(errno_code(EINVAL), url, {.operation = PortOperation::LineSettings})),
-      "rfc2217://robot:4001: 远端串口不接受所需的设置：115200 8N1，无流控 (Invalid argument)");
+// What was asked (the address, its host escaped as port names are), and
+// what a server said before it closed: on one line, shortened.
+TEST(FailureText, NetworkPortsSayWhatWasAskedAndWhatTheServerSaid) {
+  struct Case {
+    std::error_code code;
+    PortFailure failure;
+    std::string message;  // after "rfc2217://robot:4001: "
+  };
+  using Op = PortOperation;
+  const std::vector<Case> cases = {
+      {errno_code(ECONNREFUSED),
+       {.operation = Op::Connect, .host_port = "robot:4001"},
+       "无法连接 robot:4001 (Connection refused)"},
+      {errno_code(ECONNREFUSED),
+       {.operation = Op::Connect, .host_port = "ro\nbot:4001"},
+       "无法连接 ro\\nbot:4001 (Connection refused)"},
+      {errno_code(EINVAL),
+       {.operation = Op::Address},
+       "网络端口应写作 rfc2217://主机:端口 或 socket://主机:端口 (Invalid argument)"},
+      {errno_code(EINVAL),
+       {.operation = Op::LineSettings},
+       "远端串口不接受所需的设置：115200 8N1，无流控 (Invalid argument)"},
+      {errno_code(EBUSY),
+       {.peer_text = "Port's device already in use\r\n"},
+       "已被其他程序占用（服务端：“Port's device already in use”） (Device or resource busy)"},
+      {LinkErrc::PeerClosed, {.operation = Op::Read}, "网络连接已被对方关闭"},
+      {LinkErrc::PeerClosed,
+       {.peer_text = "bye\x1b[2J\xff"},
+       "网络连接已被对方关闭（服务端：“bye\\e[2J\xEF\xBF\xBD”）"},
+      {LinkErrc::PeerClosed,
+       {.peer_text = std::string(100, 'y') + "\r\n"},
+       "网络连接已被对方关闭（服务端：“" + std::string(80, 'y') + "…”）"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(session::failure_text(SerialError(c.code, "rfc2217://robot:4001", c.failure)),
+              "rfc2217://robot:4001: " + c.message);
+  }
 }
 
 TEST(FailureText, AWordedErrorKeepsItsFactsAndLinkWordsNothing) {

@@ -10,10 +10,12 @@ namespace quenvaro {
 
 // The default PortOpener: rfc2217://HOST:PORT and socket://HOST:PORT open a
 // NetworkSerialPort, every other name the POSIX port. Blocks for the open
-// (a network port: at most about 4 s). Throws SerialError naming the port;
-// a network name that cannot be read is refused with EINVAL
-// (PortOperation::Address). Knows nothing of published boards and words
-// nothing: the programs open through session::open_hand_port, which does both.
+// (a network port: at most about 4 s, or until settings.cancel_fd turns
+// readable). A network server that says its device is in use (EBUSY) is
+// asked once more after 50 ms: ser2net says so too while it lets the last
+// client go. Throws SerialError naming the port; a network name that cannot
+// be read is refused with EINVAL (PortOperation::Address). Knows nothing of published boards and
+// words nothing: the programs open through session::open_hand_port, which does both.
 std::unique_ptr<SerialPort> open_port(const std::string& name, const PortSettings& settings);
 
 }  // namespace quenvaro

@@ -47,5 +47,8 @@ class PortDescriptor {
 // poll(2) for `events` on one descriptor, EINTR retried: its revents, 0 when
 // the time ran out, -1 on failure (errno set).
 int poll_for(int fd, short events, std::chrono::milliseconds timeout);
+// The same, ended early when `cancel_fd` (unless -1) turns readable: then -1
+// with errno ECANCELED. `fd` -1 makes it a pause that a cancel cuts short.
+int poll_for(int fd, short events, std::chrono::milliseconds timeout, int cancel_fd);
 
 }  // namespace quenvaro

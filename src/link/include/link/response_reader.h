@@ -16,9 +16,10 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // Takes every byte already waiting and returns the response frames among
 // them, in order: each RESP_HEADER with the 3 bytes behind it. Bytes ahead
 // of a header are dropped. A header whose 3 bytes are not all there yet
-// waits for them until 100 ms after it was read; if they do not come, the
-// bytes up to the next header among what came are dropped, and that header
-// gets its own 100 ms.
+// waits for them until the port's frame_rest() after it was read (100 ms on
+// a serial line, 500 ms on a network port, where one TCP retransmission
+// takes 200 ms); if they do not come, the bytes up to the next header among
+// what came are dropped, and that header gets its own wait.
 //
 // A frame that fails its check (response_valid) is returned as it is,
 // unless a header among its 3 bytes starts 4 bytes that pass it (a stray

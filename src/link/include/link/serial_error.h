@@ -21,6 +21,7 @@ enum class LinkErrc {
   NotSerial,      // a terminal that is no serial line to a board (a session's, the console)
   DeviceChanged,  // the device behind the name changed between the check and the open
   HungUp,         // the port signalled a hang-up and a read gave no other reason
+  PeerClosed,     // a network port's server closed the connection (a clean close, not a reset)
 };
 const std::error_category& link_category() noexcept;
 std::error_code make_error_code(LinkErrc e) noexcept;
@@ -41,7 +42,12 @@ struct PortFailure {
   std::optional<ports::DeviceRefusal> refusal{};  // LinkErrc::NotSerial, ENOTTY: why
   std::vector<ports::DeviceHolder> holders{};     // EBUSY: who has the device open
   std::string host_port{};                        // Connect: "127.0.0.1:4001" as named
+  // A network server that closed during the open: what it said before, as
+  // it came, at most MAX_PEER_TEXT bytes (ser2net: "Port's device already
+  // in use\r\n", then EBUSY).
+  std::string peer_text{};
 };
+inline constexpr std::size_t MAX_PEER_TEXT = 256;
 
 class SerialError : public std::system_error {
  public:

@@ -23,7 +23,15 @@ struct PortSettings {
   // A write that cannot complete within this time fails rather than hang the
   // worker (a board that stopped reading, a wedged adapter).
   std::chrono::milliseconds write_timeout{500};
+  // A descriptor whose turning readable ends the open's own waits (a
+  // network port's connect and negotiation): the open then throws
+  // SerialError with ECANCELED. hand_ctl passes its signalfd; -1: none.
+  int cancel_fd = -1;
 };
+
+// How long the rest of a response frame may take behind its header on a
+// serial line, where a frame's bytes follow each other within microseconds.
+inline constexpr std::chrono::milliseconds SERIAL_FRAME_REST{100};
 
 class SerialPort {
  public:
@@ -45,6 +53,9 @@ class SerialPort {
   virtual int poll_fd() const = 0;
   // Safe to call from any thread at any time.
   virtual bool is_open() const = 0;
+  // How long the read step waits for the rest of a frame whose header came
+  // (SERIAL_FRAME_REST unless the port says otherwise).
+  virtual std::chrono::milliseconds frame_rest() const { return SERIAL_FRAME_REST; }
   virtual const std::string& name() const = 0;
 };
 

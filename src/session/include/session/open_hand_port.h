@@ -20,7 +20,8 @@ namespace quenvaro::session {
 // passed (a pseudo-terminal of this user, in no session's use) and before
 // the first byte; closing it puts its settings back. Every other name goes
 // to open_port as it is. Throws SerialError whose what() is failure_text;
-// the port returned throws the same way. Blocks for the open.
+// the port returned throws the same way. Blocks for the open; a network
+// port's waits end when settings.cancel_fd turns readable (ECANCELED).
 std::unique_ptr<SerialPort> open_hand_port(const std::string& name, const PortSettings& settings);
 
 }  // namespace quenvaro::session

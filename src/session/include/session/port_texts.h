@@ -16,6 +16,11 @@ namespace quenvaro::session {
 //   "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such file or directory)"
 //   "/dev/ttyUSB0: 已被其他程序占用（minicom，pid 812） (Device or resource busy)"
 //   "rfc2217://robot:4001: 无法连接 robot:4001 (Connection refused)"
+//   "rfc2217://robot:4001: 已被其他程序占用（服务端：“Port's device already in use”）
+//    (Device or resource busy)", what a server said before it closed
+//    shown on one line, cut to 80 bytes
+//   "socket://robot:4000: 网络连接已被对方关闭" (a clean close; a reset is
+//    "网络连接已断开 (Connection reset by peer)")
 //   ".../hand-sim-7: 模拟控制板已不在运行"
 // An errno the table does not know is told by what was being done
 // ("无法打开", "无法读取", "无法写入"). A permission error on a device
