@@ -45,8 +45,10 @@ int run_bridge(const BridgeOptions& o, SignalWatch& signals) {
   for (;;) {
     std::unique_ptr<SerialPort> port;
     try {
-      port = session::open_hand_port(o.url, PortSettings{});
+      // A signal ends a connect that waits, at once.
+      port = session::open_hand_port(o.url, PortSettings{.cancel_fd = signals.fd()});
     } catch (const SerialError& e) {
+      if (const std::optional<int> sig = signals.take()) return exit_after_signal(*sig);
       if (o.once) {
         say(stderr, "hand_ctl: " + session::connect_failed_text(e));
         return code(Exit::CannotOpen);

@@ -81,11 +81,12 @@ int run_record(const RecordOptions& o, const std::string& requested, const std::
   try {
     port = choose_port(requested, requested.empty() ? list_ports() : std::vector<std::string>{},
                        ports::ports_dir());
-    hand = session::open_hand_port(port, PortSettings{});
+    hand = session::open_hand_port(port, PortSettings{.cancel_fd = signals.fd()});
   } catch (const NoPortChoice& e) {
     say(stderr, std::string("hand_ctl: ") + e.what());
     return code(Exit::CannotOpen);
   } catch (const SerialError& e) {
+    if (const std::optional<int> sig = signals.take()) return exit_after_signal(*sig);
     say(stderr, "hand_ctl: " + session::connect_failed_text(e));
     return code(Exit::CannotOpen);
   }
