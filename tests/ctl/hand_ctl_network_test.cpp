@@ -28,6 +28,7 @@
 #include "link/served_board.h"
 #include "support/command_line_cases.h"
 #include "support/ctl_process.h"
+#include "support/loopback_listener.h"
 
 namespace quenvaro {
 namespace {
@@ -212,34 +213,17 @@ TEST(HandCtlAddresses, AreCheckedBeforeAnythingOpens) {
 // an answer that never comes.
 class FullListener {
  public:
-  FullListener()
-      : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)),
-        filler_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    EXPECT_EQ(::listen(fd_, 0), 0);
-    EXPECT_EQ(::connect(filler_, reinterpret_cast<sockaddr*>(&addr), len), 0);
-    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
-    port_ = ntohs(addr.sin_port);
-  }
-  ~FullListener() {
-    ::close(filler_);
-    ::close(fd_);
-  }
+  FullListener() : filler_(listener_.connect_to()) { EXPECT_GE(filler_, 0); }
+  ~FullListener() { ::close(filler_); }
   FullListener(const FullListener&) = delete;
   FullListener& operator=(const FullListener&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return listener_.port(); }
   // Whether a connect to it is waiting for its handshake (SYN-SENT in the
   // kernel's table).
   bool someone_waits() const {
     std::array<char, 32> wanted{};
-    std::snprintf(wanted.data(), wanted.size(), "0100007F:%04X 02", port_);
+    std::snprintf(wanted.data(), wanted.size(), "0100007F:%04X 02", port());
     std::ifstream table("/proc/net/tcp");
     for (std::string line; std::getline(table, line);) {
       if (line.find(wanted.data()) != std::string::npos) return true;
@@ -248,9 +232,8 @@ class FullListener {
   }
 
  private:
-  int fd_;
+  testing::LoopbackListener listener_{0};
   int filler_;
-  int port_ = 0;
 };
 
 // A signal while the connect waits ends hand_ctl at once with 128+N, not

@@ -20,6 +20,7 @@
 #include "link/response_reader.h"
 #include "link/telnet_codec.h"
 #include "session/open_hand_port.h"
+#include "support/loopback_listener.h"
 #include "support/ser2net_process.h"
 
 namespace quenvaro {
@@ -32,29 +33,15 @@ using telnet::IAC;
 // first connections in turn in a thread of its own, joined at destruction.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(int backlog = 4) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
-    EXPECT_EQ(::listen(fd_, backlog), 0);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~LoopbackServer() {
-    join();
-    ::close(fd_);
-  }
+  explicit LoopbackServer(int backlog = 4) : listener_(backlog) {}
+  ~LoopbackServer() { join(); }
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   std::string url(const char* scheme) const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(listener_.port());
   }
-  int listen_fd() const { return fd_; }
+  int listen_fd() const { return listener_.fd(); }
   // Until the script has ended: what it noted may then be read.
   void join() {
     if (thread_.joinable()) thread_.join();
@@ -65,9 +52,9 @@ class LoopbackServer {
   void serve_each(std::vector<std::function<void(int)>> scripts) {
     thread_ = std::thread([this, scripts = std::move(scripts)] {
       for (const auto& script : scripts) {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{listener_.fd(), POLLIN, 0};
         if (::poll(&p, 1, 5000) <= 0) return;
-        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return;
         ++accepted_;
         script(client);
@@ -79,8 +66,7 @@ class LoopbackServer {
   int accepted() const { return accepted_; }
 
  private:
-  int fd_;
-  int port_ = 0;
+  testing::LoopbackListener listener_;
   int accepted_ = 0;
   std::thread thread_;
 };
