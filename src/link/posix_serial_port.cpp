@@ -1,6 +1,7 @@
 #include "link/posix_serial_port.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "ports/device_holders.h"
 
@@ -55,6 +57,15 @@ int take_and_configure(int fd, int baud, std::optional<termios>& found) {
   // A late answer to the last connection's command must not read as this one's.
   if (::tcflush(fd, TCIFLUSH) != 0) return errno;
   return 0;
+}
+
+// The line's count of bytes lost to overruns (in the UART and in the
+// driver's buffer); none for a line that keeps no count (a pty: EINVAL).
+std::optional<std::uint64_t> overrun_count(int fd) {
+  serial_icounter_struct counts{};
+  if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(counts.overrun) +
+         static_cast<std::uint64_t>(counts.buf_overrun);
 }
 
 bool is_symlink(const std::string& name) {
@@ -113,6 +124,7 @@ PosixSerialPort::PosixSerialPort(std::string name, const PortSettings& settings,
     throw open_failure(fd_.port(), err);
   }
   fd_.hold(fd);
+  overruns_seen_ = overrun_count(fd);
 }
 
 PosixSerialPort::~PosixSerialPort() { close(); }
@@ -149,6 +161,13 @@ Bytes PosixSerialPort::read(std::size_t max) {
   if (n == 0) fd_.fail(PortOperation::Read, EIO);  // end of file: the other side went away
   out.resize(static_cast<std::size_t>(n));
   return out;
+}
+
+std::size_t PosixSerialPort::overruns() {
+  if (!overruns_seen_ || fd_.get() < 0) return 0;
+  const std::optional<std::uint64_t> now = overrun_count(fd_.get());
+  if (!now || *now < *overruns_seen_) return 0;
+  return static_cast<std::size_t>(*now - std::exchange(*overruns_seen_, *now));
 }
 
 void PosixSerialPort::write(ByteView bytes) {
