@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -93,10 +94,14 @@ SerialError refused(const std::string& name, ports::DeviceRefusal why) {
 int open_device(const std::string& name, const ports::SystemRoots& roots) {
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0) throw open_failure(name, errno);
+  // The two scans of every process side by side: each reads a file or a
+  // directory of every one, and a one-shot pays them on every open.
+  std::future<std::vector<ports::DeviceHolder>> holding = std::async(
+      std::launch::async, [&st, &roots] { return ports::device_holders(st.st_rdev, roots.proc); });
   const ports::TerminalsInUse terminals(roots);
   const bool behind_link = is_symlink(name);
   if (const auto why = terminals.refusal(st, behind_link)) throw refused(name, *why);
-  if (auto holders = ports::device_holders(st.st_rdev, roots.proc); !holders.empty()) {
+  if (auto holders = holding.get(); !holders.empty()) {
     throw SerialError(std::error_code(EBUSY, std::generic_category()), name,
                       {.holders = std::move(holders)});
   }
