@@ -19,7 +19,7 @@ using std::chrono::steady_clock;
 // the board sends, and a flood is shown as fast as the log takes lines. The
 // worker reads no more than the queue holds, so nothing is lost meanwhile.
 constexpr std::size_t DRAIN_SLICE = 512;
-constexpr std::chrono::milliseconds DRAIN_BUDGET{15};
+constexpr std::chrono::milliseconds DRAIN_BUDGET{5};
 
 }  // namespace
 
