@@ -332,16 +332,16 @@ class LinkStateTest : public QObject {
   // so the board's writes wait for the window): every one is logged, in
   // order.
   void aBurstIsLoggedWholeAndInOrder() {
-    constexpr std::size_t BURST = 20000;
+    constexpr std::size_t burst_size = 20000;
     Console c;
     QVERIFY(c.connect_board());
     quenvaro::Bytes burst;
-    for (std::size_t n = 0; n < BURST; ++n) {
+    for (std::size_t n = 0; n < burst_size; ++n) {
       const quenvaro::Bytes r = quenvaro::testing::ResponseFlood::response(n);
       burst.insert(burst.end(), r.begin(), r.end());
     }
     std::thread board([&] { c.board.write(burst); });
-    const bool all = shows_all_in_order(c, BURST);
+    const bool all = shows_all_in_order(c, burst_size);
     board.join();
     QVERIFY(all);
   }

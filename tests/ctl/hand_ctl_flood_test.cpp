@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "protocol/protocol.h"
@@ -33,10 +34,10 @@ Bytes other(std::size_t n) {
 std::string hex_text(const Bytes& bytes) {
   std::string text;
   for (const std::uint8_t b : bytes) {
-    constexpr const char* DIGITS = "0123456789ABCDEF";
+    constexpr std::string_view digits = "0123456789ABCDEF";
     if (!text.empty()) text += ' ';
-    text += DIGITS[b >> 4];
-    text += DIGITS[b & 0xF];
+    text += digits[b >> 4];
+    text += digits[b & 0xF];
   }
   return text;
 }
