@@ -3,20 +3,59 @@
 // open, a nop answered, the 10 ms between frames, the gesture answered), and
 // the pyserial script an integrator would write for the job
 // (pyserial_gesture.py), against the headless simulator. The three run in
-// turn, so that all see the same load; ratios are taken run by run.
+// turn, so that all see the same load; ratios are taken run by run. Then
+// the same one-shot with -p rfc2217://… through ser2net on loopback
+// (connect, negotiation and a clean close), beside the direct pty in turn.
 // A stop (not timed) follows each run: the board refuses a gesture as busy
 // while the one before still moves.
 // Usage: ctl_start_bench [pairs] (default 20)
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <thread>
 
 #include "figures.h"
+#include "support/ser2net_process.h"
 #include "support/sim_process.h"
+#include "support/temp_dir.h"
 #include "timed_child.h"
 
 namespace quenvaro::bench {
 namespace {
+
+// `hand_ctl -p URL rock` through ser2net beside the direct pty, in turn.
+// ser2net turns a client away while it still closes the device after the
+// last one, so each stop is asked again until it goes through.
+void network_one_shot(const std::string& port, int runs) {
+  const testing::TempDir dir;
+  const testing::Ser2netProcess ser2net(dir.path(), port);
+  const std::string url = ser2net.rfc2217_url();
+  const std::vector<std::string> direct = {HAND_CTL_PATH, "-p", port, "-q", "rock"};
+  const std::vector<std::string> network = {HAND_CTL_PATH, "-p", url, "-q", "rock"};
+  const auto stopped = [](const std::string& where) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      if (run_timed({HAND_CTL_PATH, "-p", where, "-q", "stop"}).exit_code == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  };
+  std::vector<double> direct_ms, network_ms, ratio;
+  for (int i = 0; i < runs + 1; ++i) {  // the first of each unmeasured
+    const ChildRun d = run_timed(direct);
+    stopped(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // ser2net lets go
+    const ChildRun n = run_timed(network);
+    stopped(url);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (i == 0 || d.exit_code != 0 || n.exit_code != 0) continue;
+    direct_ms.push_back(d.wall_ms);
+    network_ms.push_back(n.wall_ms);
+    ratio.push_back(n.wall_ms / d.wall_ms);
+  }
+  print_figure("gesture_start_to_exit_hand_ctl_direct_pty", direct_ms, "ms", "runs");
+  print_figure("gesture_start_to_exit_hand_ctl_rfc2217", network_ms, "ms", "runs");
+  print_figure("gesture_start_to_exit_rfc2217_over_direct", ratio, "x (median of pairs)", "pairs");
+}
 
 int run(int pairs) {
   const testing::TempDir runtime;
@@ -71,6 +110,7 @@ int run(int pairs) {
   print_figure("gesture_cpu_hand_ctl", ctl_cpu, "ms", "runs");
   print_figure("gesture_cpu_bare_c", bare_cpu, "ms", "runs");
   print_figure("gesture_cpu_pyserial", script_cpu, "ms", "runs");
+  network_one_shot(port, pairs);
   return 0;
 }
 
