@@ -107,7 +107,8 @@ double log_layout_of_shown_lines_ms(const QWidget& window) {
 }
 
 // The GUI thread's block in one drain with 1000 events waiting: a drain
-// takes one slice of them and leaves the rest for after a pause.
+// takes slices of them for its short budget and leaves the rest for after
+// input and painting have run.
 double drain_1000_events_ms(HandGUI& gui) {
   const Bytes frame = build_frame(CMD.at("direct"), Bytes(8, 90));
   for (int i = 0; i < 1000; ++i) {

@@ -3,15 +3,19 @@
 // the kernel takes them, against the real window, for BENCH_FLOOD_SECONDS
 // (30 unless told). Figures: the console's resident memory over its idle
 // figure, Esc (arriving from outside the GUI thread, as input does) to the
-// stop frame on the wire, and whether every response the event queue kept
-// was shown, in order, with the rest counted in the log.
+// stop frame on the wire, and whether every response the board got in was
+// shown, in order (a count line would say what the port reported lost).
+// Before the flood, a burst of BURST responses written at once (80 KB, one
+// USB CDC burst): the time from the write to its last line in the log.
 //
 // Usage: flood_bench
 #include <poll.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -23,6 +27,7 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
@@ -126,14 +131,15 @@ struct LogCount {
   std::size_t dropped = 0;  // as the log counts them
 };
 
-LogCount count_log(const console::LogView& log) {
+// The log's lines from `from` on.
+LogCount count_log(const console::LogView& log, int from = 0) {
   static const std::regex response(R"(响应: cmd=0x([0-9A-F]{2}) status=0x([0-9A-F]{2})$)");
   static const std::regex dropped(R"(响应过多，已丢弃 (\d+) 条$)");
   LogCount count;
   std::optional<std::uint64_t> previous;
   std::size_t spare_lines = 0;  // count lines no break has claimed yet
   std::size_t open_breaks = 0;  // breaks waiting for their count line
-  for (int i = 0; i < log.line_count(); ++i) {
+  for (int i = from; i < log.line_count(); ++i) {
     const std::string line = log.line(i).toStdString();
     std::smatch match;
     if (std::regex_search(line, match, dropped)) {
@@ -164,6 +170,40 @@ LogCount count_log(const console::LogView& log) {
   return count;
 }
 
+constexpr std::size_t BURST = 20000;
+
+// Writes BURST numbered responses at once; the time until the log shows the
+// last of them, in ms (nothing if it never does within 30 s).
+std::optional<double> burst_to_last_line(testing::PtyPair& pty, const console::LogView& log) {
+  Bytes burst;
+  for (std::size_t n = 0; n < BURST; ++n) {
+    const Bytes r = ResponseFlood::response(n);
+    burst.insert(burst.end(), r.begin(), r.end());
+  }
+  const Bytes last = ResponseFlood::response(BURST - 1);
+  const QString last_line = QString::asprintf("响应: cmd=0x%02X status=0x%02X", last[1], last[2]);
+  const int before = log.line_count();
+  const auto start = Clock::now();
+  std::thread board([&] { pty.write(burst); });  // the terminal takes part; the rest waits
+  std::optional<Clock::time_point> shown;
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (log.line_count() >= before + static_cast<int>(BURST) &&
+        log.line(log.line_count() - 1).endsWith(last_line)) {
+      shown = Clock::now();
+      loop.quit();
+    } else if (Clock::now() - start > 30s) {
+      loop.quit();
+    }
+  });
+  poll.start(1);
+  loop.exec();
+  board.join();
+  if (!shown) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(*shown - start).count();
+}
+
 int run(int seconds) {
   testing::PtyPair pty;
   QWidget window;
@@ -176,6 +216,14 @@ int run(int seconds) {
   StopWatch stops(pty);
   run_loop_for(2000);
   const double idle_mib = resident_mib();
+  const auto& log = *window.findChild<console::LogView*>(QStringLiteral("log_text"));
+  const std::optional<double> burst_ms = burst_to_last_line(pty, log);
+  const LogCount burst_count = count_log(log);
+  if (burst_ms) print_figure("burst_20000_to_last_line", {*burst_ms}, "ms");
+  std::printf("burst_20000: %zu of %zu shown, %zu breaks in the numbering, %zu dropped%s\n",
+              burst_count.shown, BURST, burst_count.breaks, burst_count.dropped,
+              burst_ms ? "" : ", not all shown within 30 s");
+  const int lines_before_flood = log.line_count();
 
   std::atomic<double> peak_mib{idle_mib};
   std::vector<double> esc_to_stop_ms;
@@ -212,12 +260,11 @@ int run(int seconds) {
   const std::size_t written = flood.stop();
 
   // What is still queued is shown; then the log holds the whole story.
-  const auto& log = *window.findChild<console::LogView*>(QStringLiteral("log_text"));
   for (int last = -1; last != log.line_count();) {
     last = log.line_count();
     run_loop_for(500);
   }
-  const LogCount count = count_log(log);
+  const LogCount count = count_log(log, lines_before_flood);
 
   print_figure("flood_responses_written_per_s", {static_cast<double>(written) / flood_seconds},
                "per s");

@@ -11,12 +11,15 @@
 
 namespace {
 
-// A drain takes at most this many events, then lets input and painting run
-// for DRAIN_PAUSE before its timer goes on: Esc and 停止 reach the worker at
-// once whatever the board sends, and a flood shows at most about 10,000
-// lines a second (the event queue drops the rest and says how many).
-constexpr std::size_t DRAIN_SLICE = 256;
-constexpr std::chrono::milliseconds DRAIN_PAUSE{25};
+using std::chrono::steady_clock;
+
+// A drain takes slices of at most DRAIN_SLICE events until the queue is
+// empty or DRAIN_BUDGET has gone, then lets input and painting run before
+// its (zero) timer goes on: Esc and 停止 reach the worker at once whatever
+// the board sends, and a flood is shown as fast as the log takes lines. The
+// worker reads no more than the queue holds, so nothing is lost meanwhile.
+constexpr std::size_t DRAIN_SLICE = 512;
+constexpr std::chrono::milliseconds DRAIN_BUDGET{5};
 
 }  // namespace
 
@@ -24,27 +27,32 @@ void HandGUI::_poll_rx() {
   // During the pause the drain's own timer goes on; a wake-up or a deadline
   // meanwhile has nothing to add.
   if (drain_timer_->isActive()) return;
-  const quenvaro::session::Connection::Slice slice = connection_.take(DRAIN_SLICE);
-  // The lines of one drain go into the log together: laying out and
-  // scrolling once for a burst instead of once per line.
-  QStringList lines;
-  for (const auto& taken : slice.events) {
-    if (taken.text) lines << QString::fromStdString(*taken.text);
-    note_event(taken);
-    if (taken.ends) {
-      log_lines(lines);  // its lines come before the disconnect's
-      lines.clear();
-      disconnect();
+  const auto budget_end = steady_clock::now() + DRAIN_BUDGET;
+  bool more = true;
+  while (more && steady_clock::now() < budget_end) {
+    const quenvaro::session::Connection::Slice slice = connection_.take(DRAIN_SLICE);
+    more = slice.more;
+    // The lines of one slice go into the log together: laying out and
+    // scrolling once for a burst instead of once per line.
+    QStringList lines;
+    for (const auto& taken : slice.events) {
+      if (taken.text) lines << QString::fromStdString(*taken.text);
+      note_event(taken);
+      if (taken.ends) {
+        log_lines(lines);  // its lines come before the disconnect's
+        lines.clear();
+        disconnect();
+      }
     }
+    if (slice.dropped > 0) {
+      lines << QString::fromStdString(quenvaro::session::dropped_responses_text(slice.dropped));
+    }
+    log_lines(lines);
   }
-  if (slice.dropped > 0) {
-    lines << QString::fromStdString(quenvaro::session::dropped_responses_text(slice.dropped));
-  }
-  if (const auto overdue = connection_.overdue()) lines << QString::fromStdString(*overdue);
-  log_lines(lines);
+  if (const auto overdue = connection_.overdue()) log_lines({QString::fromStdString(*overdue)});
   after_drain();
   show_status();
-  if (slice.more) drain_timer_->start(DRAIN_PAUSE);
+  if (more) drain_timer_->start(0);
 
   const auto deadline = connection_.next_deadline();
   if (!deadline) {

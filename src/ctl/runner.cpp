@@ -203,7 +203,7 @@ void Runner::wait(const WaitStep& w) {
         w.timeout ? std::nullopt : std::optional(settings_.done_timeout);
     const auto met = [this, n, &w, done_timeout] {
       const Verdict v = judge(session_.sent(n), w.want, Clock::now(), done_timeout);
-      if (v != Verdict::Pending && v != Verdict::Met) fail(n, v);
+      if (v != Verdict::Pending && v != Verdict::Met && !session_.behind()) fail(n, v);
       return v == Verdict::Met;
     };
     std::optional<Time> limit;
@@ -234,10 +234,16 @@ bool Runner::wait_until(const std::function<bool()>& ready, std::optional<Time> 
   for (;;) {
     take_events();
     const Time now = Clock::now();
+    // An answer read late is still on its way: judge nothing until it is in.
+    const bool behind = session_.behind();
     if (const auto overdue = session_.overdue()) out_.message(*overdue);
-    if (settings_.want != Want::Written) judge_all(now);
+    if (settings_.want != Want::Written && !behind) judge_all(now);
     check_output();
     if (ready()) return true;
+    if (behind) {
+      sleep_on(std::nullopt);  // the worker's next event wakes it
+      continue;
+    }
     if (deadline && Clock::now() >= *deadline) return false;
     sleep_on(deadline);
   }

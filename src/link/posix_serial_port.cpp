@@ -1,6 +1,7 @@
 #include "link/posix_serial_port.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
 #include <optional>
+#include <utility>
 
 #include "ports/device_holders.h"
 
@@ -57,6 +60,15 @@ int take_and_configure(int fd, int baud, std::optional<termios>& found) {
   return 0;
 }
 
+// The line's count of bytes lost to overruns (in the UART and in the
+// driver's buffer); none for a line that keeps no count (a pty: EINVAL).
+std::optional<std::uint64_t> overrun_count(int fd) {
+  serial_icounter_struct counts{};
+  if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(counts.overrun) +
+         static_cast<std::uint64_t>(counts.buf_overrun);
+}
+
 bool is_symlink(const std::string& name) {
   struct stat st {};
   return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -82,10 +94,14 @@ SerialError refused(const std::string& name, ports::DeviceRefusal why) {
 int open_device(const std::string& name, const ports::SystemRoots& roots) {
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0) throw open_failure(name, errno);
+  // The two scans of every process side by side: each reads a file or a
+  // directory of every one, and a one-shot pays them on every open.
+  std::future<std::vector<ports::DeviceHolder>> holding = std::async(
+      std::launch::async, [&st, &roots] { return ports::device_holders(st.st_rdev, roots.proc); });
   const ports::TerminalsInUse terminals(roots);
   const bool behind_link = is_symlink(name);
   if (const auto why = terminals.refusal(st, behind_link)) throw refused(name, *why);
-  if (auto holders = ports::device_holders(st.st_rdev, roots.proc); !holders.empty()) {
+  if (auto holders = holding.get(); !holders.empty()) {
     throw SerialError(std::error_code(EBUSY, std::generic_category()), name,
                       {.holders = std::move(holders)});
   }
@@ -113,6 +129,7 @@ PosixSerialPort::PosixSerialPort(std::string name, const PortSettings& settings,
     throw open_failure(fd_.port(), err);
   }
   fd_.hold(fd);
+  overruns_seen_ = overrun_count(fd);
 }
 
 PosixSerialPort::~PosixSerialPort() { close(); }
@@ -149,6 +166,13 @@ Bytes PosixSerialPort::read(std::size_t max) {
   if (n == 0) fd_.fail(PortOperation::Read, EIO);  // end of file: the other side went away
   out.resize(static_cast<std::size_t>(n));
   return out;
+}
+
+std::size_t PosixSerialPort::overruns() {
+  if (!overruns_seen_ || fd_.get() < 0) return 0;
+  const std::optional<std::uint64_t> now = overrun_count(fd_.get());
+  if (!now || *now < *overruns_seen_) return 0;
+  return static_cast<std::size_t>(*now - std::exchange(*overruns_seen_, *now));
 }
 
 void PosixSerialPort::write(ByteView bytes) {

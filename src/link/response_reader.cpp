@@ -16,8 +16,8 @@ class Stream {
   Stream(SerialPort& port, const Clock& now) : port_(port), now_(now) {}
 
   // Takes what is waiting in one read: a burst of noise costs one call.
-  void take_waiting() {
-    const std::size_t waiting = port_.bytes_waiting();
+  void take_waiting(std::size_t limit) {
+    const std::size_t waiting = std::min(port_.bytes_waiting(), limit);
     if (waiting > 0) append(port_.read(waiting));
   }
 
@@ -91,10 +91,10 @@ std::optional<std::size_t> resync_inside(Stream& stream, std::size_t header) {
 
 }  // namespace
 
-std::vector<Bytes> read_responses(SerialPort& port, const Clock& now) {
+std::vector<Bytes> read_responses(SerialPort& port, const Clock& now, std::size_t limit) {
   std::vector<Bytes> frames;
   Stream stream(port, now);
-  stream.take_waiting();
+  stream.take_waiting(limit);
   std::size_t from = 0;
   while (const auto header = stream.next_header(from)) {
     if (!stream.frame_at(*header)) {

@@ -1,5 +1,6 @@
 #include "link/serial_worker.h"
 
+#include <cstdint>
 #include <numeric>
 #include <optional>
 
@@ -44,6 +45,7 @@ void SerialWorker::connect(const std::string& port_name, std::chrono::millisecon
   ser = port;
   std::this_thread::sleep_for(settle);
   running = true;
+  behind_ = false;
   ++connection_;
   {
     const std::lock_guard exit_guard(exit_mutex_);
@@ -89,7 +91,8 @@ bool SerialWorker::join_for(std::chrono::milliseconds timeout) {
 }
 
 void SerialWorker::post(LinkEvent event) {
-  if (rx_queue.push(std::move(event)) && listener_) listener_();
+  rx_queue.push(std::move(event));
+  if (listener_) listener_();
 }
 
 // By value: the thread owns a share of the port until it returns (Core Guidelines R.34).
@@ -104,10 +107,14 @@ void SerialWorker::_run(std::shared_ptr<SerialPort> port, std::uint64_t connecti
     // the board, a new command or a disconnect can give work.
     std::optional<steady_clock::time_point> until;
     if (tx_queue.size() > 0) until = next_frame;
-    const PortReadiness port_state = wake_.wait(port->poll_fd(), until);
+    // A full event queue holds the reading back, never the writing: the
+    // port is not watched until the consumer has made room (which wakes
+    // this wait), and the board's bytes wait in the terminal meanwhile.
+    const std::size_t room = rx_queue.room();
+    const PortReadiness port_state = wake_.wait(room > 0 ? port->poll_fd() : -1, until);
     if (!running) break;
-    if (port_state.readable || port_state.failed) {
-      if (!read_step(*port, connection, port_state.failed)) break;
+    if (room > 0 && (port_state.readable || port_state.failed)) {
+      if (!read_step(*port, connection, port_state.failed, room)) break;
     }
   }
   {
@@ -153,11 +160,20 @@ bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
   return true;  // a failed write paces the loop like a written one
 }
 
-bool SerialWorker::read_step(SerialPort& port, std::uint64_t connection, bool hung_up) {
+bool SerialWorker::read_step(SerialPort& port, std::uint64_t connection, bool hung_up,
+                             std::size_t room) {
   try {
     const std::lock_guard port_guard(lock);
-    std::vector<Bytes> frames = read_responses(port);
+    // No more than the queue has room for; a port that hung up has only its
+    // last bytes left, and they are read before its failure is told.
+    const std::size_t limit = hung_up ? SIZE_MAX : room * RESPONSE_SIZE;
+    std::vector<Bytes> frames = read_responses(port, steady_clock::now, limit);
     const auto read_at = steady_clock::now();
+    behind_ = !hung_up && port.bytes_waiting() > 0;
+    if (const std::size_t lost = port.overruns(); lost > 0) {
+      rx_queue.count_lost(lost);
+      if (listener_) listener_();
+    }
     for (Bytes& frame : frames) {
       post(LinkEvent{.kind = LinkEvent::Kind::RX,
                      .bytes = std::move(frame),

@@ -62,14 +62,18 @@ Connection::Slice Connection::take(std::size_t max) {
 }
 
 std::optional<std::string> Connection::overdue() {
-  if (!connected_) return std::nullopt;
+  // An answer read late is matched as it comes, not called missing.
+  if (!connected_ || behind()) return std::nullopt;
   const std::vector<std::uint8_t> ids = tracker_.newly_overdue(time_.now());
   if (ids.empty()) return std::nullopt;
   return overdue_text(ids);
 }
 
+bool Connection::behind() const { return worker_.rx_queue.size() > 0 || worker_.reading_behind(); }
+
 std::optional<Connection::Time> Connection::next_deadline() const {
-  if (!connected_) return std::nullopt;
+  // While behind, the worker's next event is the one to wake for.
+  if (!connected_ || behind()) return std::nullopt;
   return tracker_.next_deadline();
 }
 

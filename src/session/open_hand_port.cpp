@@ -35,6 +35,7 @@ class WordedPort final : public SerialPort {
   void write(ByteView bytes) override {
     told([this, bytes] { port_->write(bytes); });
   }
+  std::size_t overruns() override { return port_->overruns(); }
   void close() override { port_->close(); }
   int poll_fd() const override { return port_->poll_fd(); }
   bool is_open() const override { return port_->is_open(); }

@@ -7,8 +7,12 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+
+#include <thread>
 
 #include "console_fixture.h"
+#include "support/hand_gui_access.h"
 #include "support/manual_clock.h"
 #include "support/response_flood.h"
 
@@ -68,6 +72,30 @@ std::vector<std::uint64_t> flood_responses_shown(const QStringList& lines) {
         static_cast<std::uint8_t>(match.captured(2).toUInt(nullptr, 16))));
   }
   return numbers;
+}
+
+// Waits for the log to show `count` of the flood's responses, and checks
+// they are the numbers 0 to count - 1 in order, none missing.
+bool shows_all_in_order(const Console& c, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  std::vector<std::uint64_t> shown;
+  while (std::chrono::steady_clock::now() < deadline) {
+    QTest::qWait(50);
+    if (static_cast<std::size_t>(c.line_count()) < count) continue;
+    shown = flood_responses_shown(c.messages());
+    if (shown.size() >= count) break;
+  }
+  if (shown.size() != count) {
+    qWarning("%zu of %zu responses shown", shown.size(), count);
+    return false;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (shown[k] != k % quenvaro::testing::ResponseFlood::PERIOD) {
+      qWarning("response %zu shown where %zu belongs", static_cast<std::size_t>(shown[k]), k);
+      return false;
+    }
+  }
+  return true;
 }
 
 // The angles of the last `direct` frame among the frames the board
@@ -264,13 +292,20 @@ class LinkStateTest : public QObject {
   }
 
   // A board sending as fast as the kernel takes it: the window goes on
-  // running, Esc's stop reaches the wire while the flood lasts, and what the
-  // log shows of the flood is in order, with the rest counted.
+  // running, Esc's stop reaches the wire while the flood lasts, the event
+  // queue stays at its bound, and the log shows every response the board
+  // got in, in order.
   void floodNeverTakesTheWindow() {
     Console c;
     QVERIFY(c.show_active());
     QVERIFY(c.connect_board());
     quenvaro::testing::ResponseFlood flood(c.board.master_fd(), 20s);
+    std::size_t most_waiting = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+      most_waiting = std::max(most_waiting, HandGUITestAccess::rx_queue(c.gui).size());
+    });
+    sampler.start(1);
     QTest::qWait(500);  // returns only if the drain lets the event loop run
     QVERIFY2(flood.running(), "the window was held until the flood ended");
     QTest::keyClick(&c.root, Qt::Key_Escape);
@@ -283,19 +318,32 @@ class LinkStateTest : public QObject {
       wire.insert(wire.end(), more.begin(), more.end());
     }
     QVERIFY2(flood.running(), "the stop reached the wire only after the flood");
-    flood.stop();
+    const std::size_t written = flood.stop();
+    sampler.stop();
+    // A few TX events besides the responses; one read step past the bound.
+    QVERIFY2(most_waiting <= quenvaro::EventQueue::RESPONSE_CAPACITY + 8,
+             qPrintable(QString::number(most_waiting)));
 
-    QTRY_VERIFY_WITH_TIMEOUT(count_starting(c.messages(), QStringLiteral("响应过多，已丢弃 ")) > 0,
-                             5000);
-    const std::vector<std::uint64_t> shown = flood_responses_shown(c.messages());
-    QVERIFY(!shown.empty());
-    for (std::size_t k = 1; k < shown.size(); ++k) {
-      const auto step = (shown[k] + quenvaro::testing::ResponseFlood::PERIOD - shown[k - 1]) %
-                        quenvaro::testing::ResponseFlood::PERIOD;
-      QVERIFY2(
-          step > 0 && step < quenvaro::testing::ResponseFlood::PERIOD / 2,
-          qPrintable(QStringLiteral("response %1 shown after %2").arg(shown[k]).arg(shown[k - 1])));
+    QVERIFY(shows_all_in_order(c, written));
+    QCOMPARE(count_starting(c.messages(), QStringLiteral("响应过多，已丢弃 ")), 0);
+  }
+
+  // 20,000 responses written at once (80 KB: more than the terminal holds,
+  // so the board's writes wait for the window): every one is logged, in
+  // order.
+  void aBurstIsLoggedWholeAndInOrder() {
+    constexpr std::size_t burst_size = 20000;
+    Console c;
+    QVERIFY(c.connect_board());
+    quenvaro::Bytes burst;
+    for (std::size_t n = 0; n < burst_size; ++n) {
+      const quenvaro::Bytes r = quenvaro::testing::ResponseFlood::response(n);
+      burst.insert(burst.end(), r.begin(), r.end());
     }
+    std::thread board([&] { c.board.write(burst); });
+    const bool all = shows_all_in_order(c, burst_size);
+    board.join();
+    QVERIFY(all);
   }
 };
 

@@ -1,5 +1,5 @@
 // The worker's two queues on their own: which commands a new one replaces,
-// and what the bounded event queue keeps, drops and counts.
+// and when the event queue holds the reader back and lets it go on.
 #include <gtest/gtest.h>
 
 #include "link/command_queue.h"
@@ -72,36 +72,44 @@ LinkEvent event(Kind kind, std::uint8_t id = 0) {
                    .bytes = kind == Kind::RX ? response_frame(id, STATUS_OK) : Bytes{}};
 }
 
-TEST(EventQueue, DropsAndCountsOnlyResponsesBeyondItsBound) {
-  EventQueue queue(3);
-  EXPECT_TRUE(queue.push(event(Kind::RX, 1)));
-  EXPECT_TRUE(queue.push(event(Kind::TX)));
-  EXPECT_TRUE(queue.push(event(Kind::RX, 2)));
-  EXPECT_TRUE(queue.push(event(Kind::RX, 3)));
-  EXPECT_FALSE(queue.push(event(Kind::RX, 4)));
-  for (Kind kind : {Kind::TX, Kind::Error, Kind::Discarded, Kind::Lost}) {
-    EXPECT_TRUE(queue.push(event(kind)));
-  }
-  EXPECT_FALSE(queue.push(event(Kind::RX, 5)));
+// Full at its capacity of responses (other kinds never count), open again
+// only once taken down to half, with one call of on_room; every event kept,
+// in order, and the port's own losses counted once.
+TEST(EventQueue, HoldsTheReaderBackWithoutDroppingAndWakesItAtHalf) {
+  int woken = 0;
+  EventQueue queue([&woken] { ++woken; }, 4);
+  EXPECT_EQ(queue.room(), 4u);
+  for (std::uint8_t id = 1; id <= 3; ++id) queue.push(event(Kind::RX, id));
+  for (Kind kind : {Kind::TX, Kind::Error, Kind::Discarded, Kind::Lost}) queue.push(event(kind));
+  EXPECT_EQ(queue.room(), 1u);
+  queue.push(event(Kind::RX, 4));
+  EXPECT_EQ(queue.room(), 0u);
+  queue.push(event(Kind::RX, 5));  // what was read past the bound is kept too
+  queue.count_lost(7);
 
-  EventQueue::Batch first = queue.take(4);
-  EXPECT_EQ(first.dropped, 2u);
+  EventQueue::Batch first = queue.take(2);  // 3 responses left: above half
+  EXPECT_EQ(first.dropped, 7u);
   EXPECT_TRUE(first.more);
-  ASSERT_EQ(first.events.size(), 4u);
-  EXPECT_EQ(first.events[0].bytes, response_frame(1, STATUS_OK));
-  EXPECT_EQ(first.events[1].kind, Kind::TX);
-  EXPECT_EQ(first.events[3].bytes, response_frame(3, STATUS_OK));
-  // Taking made room: the next response is kept, behind what waits.
-  EXPECT_TRUE(queue.push(event(Kind::RX, 6)));
+  EXPECT_EQ(queue.room(), 0u);
+  EXPECT_EQ(woken, 0);
+  const std::optional<LinkEvent> third = queue.try_pop();  // 2 responses left: half
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->bytes, response_frame(3, STATUS_OK));
+  EXPECT_EQ(woken, 1);
+  EXPECT_EQ(queue.room(), 2u);
 
   EventQueue::Batch rest = queue.take(100);
-  EXPECT_EQ(rest.dropped, 0u) << "each drop counted once";
+  EXPECT_EQ(rest.dropped, 0u) << "each loss counted once";
   EXPECT_FALSE(rest.more);
+  EXPECT_EQ(woken, 1) << "woken once per time it was full";
+  ASSERT_EQ(first.events.size(), 2u);
+  EXPECT_EQ(first.events[1].bytes, response_frame(2, STATUS_OK));
   std::vector<Kind> kinds;
   for (const LinkEvent& e : rest.events) kinds.push_back(e.kind);
-  EXPECT_EQ(kinds,
-            (std::vector<Kind>{Kind::TX, Kind::Error, Kind::Discarded, Kind::Lost, Kind::RX}));
-  EXPECT_EQ(rest.events.back().bytes, response_frame(6, STATUS_OK));
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::TX, Kind::Error, Kind::Discarded, Kind::Lost, Kind::RX,
+                                      Kind::RX}));
+  EXPECT_EQ(rest.events.back().bytes, response_frame(5, STATUS_OK));
+  EXPECT_EQ(queue.room(), 4u);
 }
 
 }  // namespace

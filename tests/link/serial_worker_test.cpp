@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 #include "link/posix_serial_port.h"
 #include "support/eventually.h"
 #include "support/pty_pair.h"
+#include "support/response_flood.h"
 
 namespace quenvaro {
 namespace {
@@ -105,6 +109,34 @@ TEST_F(SerialWorkerTest, ABurstOfResponsesIsDeliveredWholeAndInOrder) {
   }
   pty_.write(burst);
   EXPECT_EQ(next_of_kind(Kind::RX, expected.size()), expected);
+}
+
+// Nobody takes the events: the reading stops at the queue's bound (the
+// flood's writer is held by the full terminal) while the writing goes on.
+TEST_F(SerialWorkerTest, AFloodNobodyTakesStopsTheReadingAtTheBoundNotTheWriting) {
+  worker.connect(pty_.slave_path());
+  testing::ResponseFlood flood(pty_.master_fd(), 20s);
+  std::size_t most = 0;
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::size_t before = flood.written();
+        for (int k = 0; k < 50; ++k) {
+          most = std::max(most, worker.rx_queue.size());
+          std::this_thread::sleep_for(1ms);
+        }
+        return flood.written() == before;
+      },
+      10s));
+  // One read step past the bound at most: it reads no more than the room left.
+  EXPECT_LE(most, EventQueue::RESPONSE_CAPACITY + 1);
+  EXPECT_EQ(worker.rx_queue.room(), 0u);
+
+  worker.send_stop();
+  const Bytes stop = build_frame(CMD.at("stop"));
+  EXPECT_EQ(pty_.read(stop.size(), 5s), stop);
+  EXPECT_TRUE(flood.running()) << "the stop went out only once the flood had ended";
+  const std::size_t written = flood.stop();
+  EXPECT_GT(written, EventQueue::RESPONSE_CAPACITY * 2) << "the terminal held the rest";
 }
 
 TEST_F(SerialWorkerTest, SendWithoutAPortQueuesNothing) {
@@ -303,6 +335,72 @@ TEST(SerialWorkerWrite, EveryFailedWriteIsAnErrorAndTheLoopGoesOn) {
     EXPECT_EQ(event.kind, Kind::Error);
     EXPECT_NE(event.message.find("/dev/ttyWEDGED"), std::string::npos) << event.message;
   }
+}
+
+// A UART that overran before its bytes were read: a pipe holding one
+// response, and the driver's count of bytes lost, reported once.
+class OverrunPort final : public SerialPort {
+ public:
+  OverrunPort() {
+    std::array<int, 2> fds{};
+    if (::pipe2(fds.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    const Bytes answer = response_frame(CMD.at("rock"), STATUS_OK);
+    if (::write(fds[1], answer.data(), answer.size()) != 4) throw std::runtime_error("write");
+    read_fd_ = fds[0];
+    write_fd_ = fds[1];
+  }
+  ~OverrunPort() override { close(); }
+  OverrunPort(const OverrunPort&) = delete;
+  OverrunPort& operator=(const OverrunPort&) = delete;
+
+  std::size_t bytes_waiting() override {
+    int n = 0;
+    ::ioctl(read_fd_, FIONREAD, &n);
+    return static_cast<std::size_t>(n);
+  }
+  Bytes read(std::size_t max) override {
+    Bytes out(max);
+    const ssize_t n = ::read(read_fd_, out.data(), max);
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+  }
+  void write(ByteView /*bytes*/) override {}
+  std::size_t overruns() override { return std::exchange(lost_, 0); }
+  void close() override {
+    if (read_fd_ >= 0) ::close(std::exchange(read_fd_, -1));
+    if (write_fd_ >= 0) ::close(std::exchange(write_fd_, -1));
+  }
+  int poll_fd() const override { return read_fd_; }
+  bool is_open() const override { return read_fd_ >= 0; }
+  const std::string& name() const override { return name_; }
+
+ private:
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  std::size_t lost_ = 3;
+  std::string name_ = "/dev/ttyS9";
+};
+
+// What the system says it lost is counted, once, beside what was read.
+TEST(SerialWorkerOverrun, TheBytesThePortLostAreCountedOnce) {
+  SerialWorker worker(
+      [](const std::string&, const PortSettings&) { return std::make_unique<OverrunPort>(); });
+  worker.connect("/dev/ttyS9", 0ms);
+  std::vector<LinkEvent> events;
+  std::size_t lost = 0;
+  eventually(
+      [&] {
+        EventQueue::Batch batch = worker.rx_queue.take(16);
+        lost += batch.dropped;
+        for (LinkEvent& e : batch.events) events.push_back(std::move(e));
+        return !events.empty();
+      },
+      5s, 2ms);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].bytes, response_frame(CMD.at("rock"), STATUS_OK));
+  std::this_thread::sleep_for(50ms);
+  lost += worker.rx_queue.take(16).dropped;
+  EXPECT_EQ(lost, 3u);
 }
 
 // A device that went away: its descriptor polls as hung up (a pipe whose

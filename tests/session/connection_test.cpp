@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/hex.h"
 #include "support/manual_clock.h"
 #include "support/pty_pair.h"
@@ -75,6 +76,39 @@ TEST_F(ConnectionTest, AnUnansweredCommandIsOverdueOnceAtItsDeadline) {
   board_.write(hex("BB 03 00 03"));
   ASSERT_TRUE(take_until([](const auto& t) { return t.event.kind == LinkEvent::Kind::RX; }));
   EXPECT_EQ(last().text, "响应: cmd=0x03 status=OK");
+  EXPECT_FALSE(connection_.silent());
+  EXPECT_EQ(connection_.next_deadline(), std::nullopt);
+}
+
+// The answer comes behind more responses than the queue holds, and is taken
+// long after its command's deadline: the worker read it late because it was
+// held back, so it is matched, and nothing is called overdue meanwhile.
+TEST_F(ConnectionTest, AnAnswerReadLateBehindAFullQueueIsMatchedNotOverdue) {
+  connection_.connect(board_.slave_path());
+  connection_.send(CMD.at("rock"));
+  ASSERT_TRUE(take_tx(CMD.at("rock")));
+  const auto written = last().event.time;
+
+  quenvaro::Bytes burst;
+  for (std::size_t n = 0; n < 2 * quenvaro::EventQueue::RESPONSE_CAPACITY; ++n) {
+    const quenvaro::Bytes other = quenvaro::response_frame(0x50, quenvaro::STATUS_OK);
+    burst.insert(burst.end(), other.begin(), other.end());
+  }
+  const quenvaro::Bytes answer = hex("BB 01 00 01");
+  burst.insert(burst.end(), answer.begin(), answer.end());
+  board_.write(burst);
+  ASSERT_TRUE(
+      quenvaro::testing::eventually([&] { return connection_.worker().rx_queue.room() == 0; }, 5s));
+
+  clock_.set(written + 4 * ResponseTracker::RESPONSE_TIMEOUT);
+  bool overdue_before_answer = false;
+  ASSERT_TRUE(take_until([&](const Connection::Taken& t) {
+    if (t.event.kind == LinkEvent::Kind::RX && t.event.bytes == answer) return true;
+    overdue_before_answer = overdue_before_answer || connection_.overdue().has_value();
+    return false;
+  }));
+  EXPECT_FALSE(overdue_before_answer);
+  EXPECT_EQ(connection_.overdue(), std::nullopt);
   EXPECT_FALSE(connection_.silent());
   EXPECT_EQ(connection_.next_deadline(), std::nullopt);
 }

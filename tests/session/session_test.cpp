@@ -1,15 +1,15 @@
 // The session hand_ctl runs on, against a pseudo-terminal playing the board:
-// a board that answers faster than events are taken loses responses to the
-// full queue, and the session says how many, so none goes missing unsaid
-// (which of them are kept, and in what order, is the event queue's test).
+// a board that sends faster than events are taken is held back, not lost.
+// The worker stops reading while the queue is full, the stop still reaches
+// the wire, and every response the board got in is taken, in order.
 #include "session/session.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 
-#include "session/event_text.h"
 #include "support/eventually.h"
 #include "support/pty_pair.h"
 #include "support/response_flood.h"
@@ -17,45 +17,50 @@
 namespace {
 
 using namespace std::chrono_literals;
+using quenvaro::Bytes;
 using quenvaro::LinkEvent;
 using quenvaro::session::Session;
 using quenvaro::testing::eventually;
 using quenvaro::testing::ResponseFlood;
 
-// N from "响应过多，已丢弃 N 条", checked against the one text for N.
-std::size_t dropped_count(const std::string& line) {
-  const std::size_t digits = line.find_first_of("0123456789");
-  const std::size_t n = std::stoul(line.substr(digits));
-  EXPECT_EQ(line, quenvaro::session::dropped_responses_text(n));
-  return n;
-}
-
-TEST(Session, ResponsesTheFullQueueDroppedAreCounted) {
+TEST(Session, AFloodTakenLateIsHeldBackWholeInOrderAndTheStopStillGoesOut) {
   quenvaro::testing::PtyPair board;
   Session session;
   session.open(board.slave_path());
   ResponseFlood flood(board.master_fd(), 20s);
-  // Taking nothing meanwhile: the queue fills and the worker drops the rest.
-  // The terminal buffers some 64 KiB, so past 256 KiB written the worker has
-  // read far more than the queue holds.
-  ASSERT_TRUE(eventually([&] { return flood.written() >= std::size_t{64} * 1024; }, 10s, 1ms));
+  // Taking nothing: the queue fills, the worker stops reading, and the
+  // flood's writer is held by the full terminal.
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::size_t before = flood.written();
+        std::this_thread::sleep_for(50ms);
+        return flood.written() == before;
+      },
+      10s));
+  EXPECT_TRUE(flood.running());
+
+  // The writing is not held back: the stop goes out while nothing is read.
+  session.send_stop();
+  const Bytes stop{0xAA, 0xFF, 0x00, 0xFF};
+  EXPECT_EQ(board.read(stop.size(), 5s), stop);
   const std::size_t written = flood.stop();
 
   std::size_t shown = 0;
-  std::size_t dropped = 0;
+  bool in_order = true;
   ASSERT_TRUE(eventually(
       [&] {
         while (const auto taken = session.take_event()) {
-          if (taken->event.kind == LinkEvent::Kind::RX) ++shown;
+          if (taken->event.kind != LinkEvent::Kind::RX) continue;
+          in_order = in_order && taken->event.bytes == ResponseFlood::response(shown);
+          ++shown;
         }
-        if (const auto line = session.dropped()) dropped += dropped_count(*line);
-        return shown + dropped >= written;
+        return shown >= written;
       },
-      10s))
-      << shown << " shown and " << dropped << " dropped of " << written;
-  EXPECT_EQ(shown + dropped, written);
-  EXPECT_GT(dropped, 0u);
-  EXPECT_FALSE(session.dropped()) << "each drop counted once";
+      20s))
+      << shown << " of " << written;
+  EXPECT_EQ(shown, written);
+  EXPECT_TRUE(in_order);
+  EXPECT_FALSE(session.dropped()) << "nothing was lost";
   EXPECT_FALSE(session.failure());
 }
 

@@ -87,9 +87,10 @@ class HandGUI {
   // display's burst of lines.
   void log_lines(const QStringList& messages);
 
-  // Traffic display (traffic_display.cpp): drains rx_queue a slice at a
-  // time through the connection (input and painting run between slices),
-  // logs its events, overdue commands and dropped responses, disconnects on
+  // Traffic display (traffic_display.cpp): drains rx_queue through the
+  // connection for a short budget at a time (input and painting run between
+  // budgets), logs its events, overdue commands and the responses the port
+  // reports lost, disconnects on
   // the failure that ends the link, shows whether the board answers and
   // arms the timer for the next deadline.
   void _poll_rx();
@@ -199,7 +200,8 @@ class HandGUI {
   QPointer<QObject> context_;
   // Armed only while a written command waits for its response.
   QTimer* deadline_timer_ = nullptr;
-  // Armed while a drain pauses between slices, with events left to show.
+  // Armed (at zero) while a drain yields to the event loop, with events
+  // left to show.
   QTimer* drain_timer_ = nullptr;
   // The worker's listener posts _poll_rx through it.
   std::shared_ptr<quenvaro::console::GuiWakeup> wakeup_;

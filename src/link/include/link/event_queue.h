@@ -1,17 +1,24 @@
 // The worker's event queue: filled by the worker thread, drained by the
-// window on the GUI thread. Thread-safe; no call blocks beyond its short
-// lock.
+// window (or hand_ctl) on its own thread. Thread-safe; no call blocks beyond
+// its short lock.
 //
-// Bounded for responses: a board that sends faster than any UART (a USB CDC
-// device ignores the baud rate; a pty bridge) must not fill memory or bury
-// the window. At most `response_capacity` RX events wait; an RX event
-// beyond that is dropped and counted, and the count goes with the next
-// take(). Every other kind (TX, ERROR, LOST, DISCARDED) is always queued:
-// they come at most one per frame written, and the window must see them.
+// Bounded by backpressure, not by loss: every event pushed is kept, and the
+// worker asks room() before it reads. Once `response_capacity` RX events
+// wait, room() is 0 and the worker stops reading the port; what the board
+// sends meanwhile waits in the terminal and the device (a pty writer blocks,
+// a USB CDC device is throttled by the host). When the consumer has taken
+// the queue down to half of that, on_room is called (on the consumer's
+// thread, outside the lock) and reading goes on in large steps. Other kinds
+// (TX, ERROR, LOST, DISCARDED) never count: they come at most one per frame
+// written.
+//
+// What the system itself reports lost on the way in (a UART overrun) is
+// counted with count_lost() and goes with the next take().
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -22,23 +29,29 @@ namespace quenvaro {
 
 class EventQueue {
  public:
-  // About 100 ms of what the window shows of a flood; a few hundred KiB.
-  static constexpr std::size_t RESPONSE_CAPACITY = 1024;
+  // About 50 ms of what the window shows of a flood; some 200 KiB.
+  static constexpr std::size_t RESPONSE_CAPACITY = 2048;
 
-  explicit EventQueue(std::size_t response_capacity = RESPONSE_CAPACITY)
-      : capacity_(response_capacity) {}
+  explicit EventQueue(std::function<void()> on_room = {},
+                      std::size_t response_capacity = RESPONSE_CAPACITY)
+      : capacity_(response_capacity), on_room_(std::move(on_room)) {}
 
-  // Queues the event; false when it was a response dropped for want of room.
-  bool push(LinkEvent event);
+  // Always queued: the worker read it, so it is kept.
+  void push(LinkEvent event);
+  // How many more responses the worker may read now; 0 from the moment the
+  // queue is full until it is taken down to half.
+  std::size_t room() const;
+  // Responses (or bytes of them) the port says it lost before we read them.
+  void count_lost(std::size_t count);
 
   std::optional<LinkEvent> try_pop();
 
   struct Batch {
     std::vector<LinkEvent> events;  // oldest first
-    std::size_t dropped = 0;        // responses dropped since the last take()
+    std::size_t dropped = 0;        // count_lost() since the last take()
     bool more = false;              // events are left behind the batch
   };
-  // Up to `max` events, and the responses dropped since the last take().
+  // Up to `max` events, and what was lost since the last take().
   Batch take(std::size_t max);
 
   // Empties the queue; returns what it held, in order.
@@ -47,11 +60,17 @@ class EventQueue {
   std::size_t size() const;
 
  private:
+  // Under the lock, after removing: whether reading may go on again.
+  bool reopened();
+  void removed(const LinkEvent& event);
+
   const std::size_t capacity_;
+  const std::function<void()> on_room_;
   mutable std::mutex mutex_;
   std::deque<LinkEvent> items_;
   std::size_t responses_ = 0;  // RX events in items_
-  std::size_t dropped_ = 0;
+  bool full_ = false;          // reached capacity_, not yet taken down to half
+  std::size_t lost_ = 0;
 };
 
 }  // namespace quenvaro

@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "link/port_descriptor.h"
@@ -37,6 +38,7 @@ class PosixSerialPort final : public SerialPort {
   std::size_t bytes_waiting() override;
   Bytes read(std::size_t max) override;
   void write(ByteView bytes) override;
+  std::size_t overruns() override;
   // Puts back the terminal settings found at the open, then closes.
   void close() override;
   int poll_fd() const override { return fd_.get(); }
@@ -47,6 +49,8 @@ class PosixSerialPort final : public SerialPort {
   PortDescriptor fd_;  // its name is the port's
   PortSettings settings_;
   std::optional<termios> found_settings_;  // as the open found them, for close()
+  // The line's overrun count at the last look; none when it keeps no count.
+  std::optional<std::uint64_t> overruns_seen_;
 };
 
 // The POSIX port as a PortOpener; open_port (the default) picks it for device names.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -28,9 +30,12 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // no inner frame passes but one is all there, the bytes ahead of it are
 // noise all the same and that frame is judged on its own (a stray 0xBB
 // ahead of a damaged response reports the response's own bytes).
-// Returns nothing when no byte is waiting. SerialError from the port
-// propagates.
+// Returns nothing when no byte is waiting. Takes at most `limit` of the
+// bytes waiting (and the rest of a frame they end inside), so the caller
+// bounds what one step brings; the others wait in the port. SerialError
+// from the port propagates.
 std::vector<Bytes> read_responses(SerialPort& port,
-                                  const Clock& now = std::chrono::steady_clock::now);
+                                  const Clock& now = std::chrono::steady_clock::now,
+                                  std::size_t limit = SIZE_MAX);
 
 }  // namespace quenvaro

@@ -51,6 +51,10 @@ class SerialPort {
   // with the system's reason), so the worker can sleep on it; -1 when closed, or for a port that
   // has none. Safe to call from any thread at any time.
   virtual int poll_fd() const = 0;
+  // Bytes the system lost on the way in since the last call (the UART or its
+  // driver's buffer overran), as the port's counters tell; 0 for a port that
+  // keeps none (a pseudo-terminal, a network port). Never throws.
+  virtual std::size_t overruns() { return 0; }
   // Safe to call from any thread at any time.
   virtual bool is_open() const = 0;
   // How long the read step waits for the rest of a frame whose header came

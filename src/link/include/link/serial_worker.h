@@ -9,8 +9,13 @@
 // thread.
 //
 // The worker sleeps until there is work: bytes or a hang-up on the port, a
-// command, a disconnect, or the end of the 10 ms pause after a frame while a
-// command waits. An idle connection wakes it never.
+// command, a disconnect, room again in a full rx_queue, or the end of the
+// 10 ms pause after a frame while a command waits. An idle connection wakes
+// it never.
+//
+// Backpressure: while rx_queue is full the worker reads nothing (what the
+// board sends waits in the terminal and the device) but goes on writing, so
+// a stop reaches the wire at once under any inflow. Nothing read is dropped.
 #pragma once
 
 #include <atomic>
@@ -74,7 +79,7 @@ class SerialWorker {
   // port is open, like send().
   void send_stop();
   // Called on the worker thread right after each event is queued in
-  // rx_queue (not for a response it dropped), so the window can be woken
+  // rx_queue (and after the port reported bytes lost), so the window can be woken
   // instead of polling. Must be cheap and thread-safe. Set it while not
   // connected.
   void set_listener(std::function<void()> listener) { listener_ = std::move(listener); }
@@ -83,19 +88,23 @@ class SerialWorker {
   // carry; 0 before the first connect.
   std::uint64_t connection_id() const { return connection_; }
   bool is_open() const;
+  // The last read step left bytes on the port (it read no more than the
+  // queue had room for), so input waits unread; false once a read step took
+  // everything waiting. Any thread.
+  bool reading_behind() const { return behind_; }
 
   CommandQueue tx_queue{[this] { wake_.signal(); }};
-  // Bounded for responses: a flood drops (and counts) what does not fit.
-  EventQueue rx_queue;
+  // Bounded for responses by backpressure: taking it down wakes the worker.
+  EventQueue rx_queue{[this] { wake_.signal(); }};
 
  private:
   void _run(std::shared_ptr<SerialPort> port, std::uint64_t connection);
   // Writes the next queued command, if any; returns whether it took one.
   bool write_step(SerialPort& port, std::uint64_t connection);
-  // Posts every response waiting; false when the port has failed (LOST
-  // posted, the one place a connection is lost). `hung_up`: poll saw the
-  // port hang up or fail.
-  bool read_step(SerialPort& port, std::uint64_t connection, bool hung_up);
+  // Posts the responses waiting, at most `room` of them; false when the port
+  // has failed (LOST posted, the one place a connection is lost). `hung_up`:
+  // poll saw the port hang up or fail.
+  bool read_step(SerialPort& port, std::uint64_t connection, bool hung_up, std::size_t room);
   void post(LinkEvent event);
   // Joins the thread if it ends within `timeout`; returns whether it did.
   bool join_for(std::chrono::milliseconds timeout);
@@ -109,6 +118,7 @@ class SerialWorker {
   std::mutex lock;  // the port lock: around each write and each whole read step
   std::uint64_t connection_ = 0;
   std::function<void()> listener_;
+  std::atomic<bool> behind_{false};
 
   // Lets disconnect() wait for the thread with a time-out.
   std::mutex exit_mutex_;

@@ -5,8 +5,9 @@
 // ERROR of the current connection ends it: from that event on nothing is
 // judged, and the caller calls disconnect() to stop the worker and learn
 // what it threw away. Overdue commands (ResponseTracker::RESPONSE_TIMEOUT
-// after they were written, unanswered) and responses the event queue had
-// no room for come as the operator's lines.
+// after they were written, unanswered, judged only once every event read
+// has been taken) and responses the port reports lost come as the
+// operator's lines.
 //
 // Use: after each take(), ask overdue() and silent(); wait for the
 // listener's wake-up or next_deadline(), whichever comes first, and take
@@ -50,8 +51,8 @@ class Connection {
   // What one take() brought, oldest first.
   struct Slice {
     std::vector<Taken> events;
-    // Responses dropped since the last take, the queue being full
-    // (their line is dropped_responses_text).
+    // Bytes the port reported lost on the way in (a UART overrun) since the
+    // last take (their line is dropped_responses_text).
     std::size_t dropped = 0;
     bool more = false;  // events are left behind the slice
   };
@@ -86,14 +87,18 @@ class Connection {
   // Up to `max` events; never blocks.
   Slice take(std::size_t max);
   // The line for the commands found overdue since the last call, oldest
-  // first ("未收到响应: cmd=0x05 等 3 条"); nothing when none is, or while
-  // not connected. Ask it after take(), so that answers count first.
+  // first ("未收到响应: cmd=0x05 等 3 条"); nothing when none is, while not
+  // connected, or while behind() (answers count first). Ask it after take().
   std::optional<std::string> overdue();
   // Connected, and a command written has gone unanswered with no answer
   // since (the console's amber "无应答").
   bool silent() const { return connected_ && tracker_.silent(); }
-  // When the next waiting command falls overdue; nothing while none waits
-  // or while not connected.
+  // Events read wait to be taken, or input waits unread on the port (the
+  // worker held back by the full queue): answers may be among them, so no
+  // command is judged overdue meanwhile.
+  bool behind() const;
+  // When the next waiting command falls overdue; nothing while none waits,
+  // while behind() or while not connected.
   std::optional<Time> next_deadline() const;
   Time now() const { return time_.now(); }
 

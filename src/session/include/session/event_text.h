@@ -25,8 +25,9 @@ std::string lost_text(const std::string& reason);
 // "已丢弃 N 条未发送的命令": commands a stop or a disconnect threw away.
 std::string discarded_text(std::size_t count);
 
-// "响应过多，已丢弃 N 条": responses the event queue had no room for (a board
-// sending faster than the window can show).
+// "响应过多，已丢弃 N 条": what the port itself reports lost before it was
+// read (a UART or its driver's buffer overran under a board sending faster
+// than the line is read); nothing read is ever dropped.
 std::string dropped_responses_text(std::size_t count);
 
 // The one line for the commands found overdue in one drain, oldest first

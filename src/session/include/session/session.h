@@ -84,10 +84,14 @@ class Session {
   // The line for the commands found unanswered since the last call
   // (Connection::overdue).
   std::optional<std::string> overdue() { return connection_.overdue(); }
-  // "响应过多，已丢弃 N 条" for the responses the full event queue dropped
-  // since the last call; those commands go unanswered.
+  // "响应过多，已丢弃 N 条" for what the port reported lost on the way in
+  // (a UART overrun) since the last call; a command whose answer was among
+  // it goes unanswered.
   std::optional<std::string> dropped();
   std::optional<Clock::time_point> next_deadline() const { return connection_.next_deadline(); }
+  // Input read or unread still waits to be taken (Connection::behind): an
+  // answer may be among it, so nothing is judged unanswered meanwhile.
+  bool behind() const { return connection_.behind(); }
   // The text of the LOST or ERROR that ended the link, once one came.
   const std::optional<std::string>& failure() const { return failure_; }
 
