@@ -96,7 +96,9 @@ TEST_F(ConnectionTest, AnAnswerReadLateBehindAFullQueueIsMatchedNotOverdue) {
   }
   const quenvaro::Bytes answer = hex("BB 01 00 01");
   burst.insert(burst.end(), answer.begin(), answer.end());
-  board_.write(burst);
+  // From a thread of its own: what the held-back worker leaves unread can
+  // fill the terminal, and the write then waits for the taking below.
+  std::jthread writer([this, &burst] { board_.write(burst); });
   ASSERT_TRUE(
       quenvaro::testing::eventually([&] { return connection_.worker().rx_queue.room() == 0; }, 5s));
 
