@@ -105,7 +105,7 @@ bool SimConsole::settle(int timeout_ms) {
 }
 
 QString expected_response_line(const std::string& response_hex) {
-  const quenvaro::Bytes r = console_test::hex(response_hex.c_str());
+  const quenvaro::Bytes r = console_test::hex(response_hex);
   if (!quenvaro::response_valid(r)) {
     return QStringLiteral("响应校验错误: ") + QString::fromStdString(response_hex);
   }

@@ -98,6 +98,7 @@ TEST(EventQueue, DropsAndCountsOnlyResponsesBeyondItsBound) {
   EXPECT_EQ(rest.dropped, 0u) << "each drop counted once";
   EXPECT_FALSE(rest.more);
   std::vector<Kind> kinds;
+  kinds.reserve(rest.events.size());
   for (const LinkEvent& e : rest.events) kinds.push_back(e.kind);
   EXPECT_EQ(kinds,
             (std::vector<Kind>{Kind::TX, Kind::Error, Kind::Discarded, Kind::Lost, Kind::RX}));
