@@ -115,7 +115,8 @@ bool measure(const Words& words, const std::vector<double>& plan, Figures& figur
 }  // namespace
 }  // namespace quenvaro::bench
 
-int main(int argc, char** argv) {
+// A failed start ends the measurement with the exception's message.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   using namespace quenvaro::bench;
   const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
   const quenvaro::testing::TempDir dir;

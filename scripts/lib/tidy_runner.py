@@ -122,8 +122,14 @@ def unit_key(entry, deps, hashes, common, root):
     return key.hexdigest()
 
 
+# libstdc++ 12's std::stable_sort calls get_temporary_buffer, which clang 22
+# reports as deprecated from inside that header; the gcc builds still warn
+# (as errors) on a deprecated call in our own code.
+EXTRA_ARGS = ["--extra-arg=-Wno-deprecated-declarations"]
+
+
 def run_one(tidy, tree, header_filter, path):
-    done = subprocess.run([tidy, "-p", tree, "-quiet", "-header-filter=" + header_filter, path],
+    done = subprocess.run([tidy, "-p", tree, "-quiet", "-header-filter=" + header_filter, *EXTRA_ARGS, path],
                           capture_output=True, text=True)
     clean = done.returncode == 0 and not FINDING.search(done.stdout)
     return clean, done.returncode, done.stdout, done.stderr

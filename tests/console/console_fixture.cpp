@@ -37,6 +37,7 @@ HandGUI::PortLister Console::lister() {
   return [this] {
     ++list_calls;
     std::vector<quenvaro::PortInfo> listed;
+    listed.reserve(ports.size());
     for (const std::string& port : ports) listed.emplace_back(port);
     return listed;
   };

@@ -112,7 +112,7 @@ Hand::Hand(const std::filesystem::path& runtime, const std::string& tag)
 std::vector<std::string> Hand::frames() const { return quenvaro::testing::read_lines(record); }
 
 QString expected_response_line(const std::string& response_hex) {
-  const quenvaro::Bytes r = console_test::hex(response_hex.c_str());
+  const quenvaro::Bytes r = console_test::hex(response_hex);
   if (!quenvaro::response_valid(r)) {
     return QStringLiteral("响应校验错误: ") + QString::fromStdString(response_hex);
   }

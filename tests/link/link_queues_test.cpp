@@ -105,6 +105,7 @@ TEST(EventQueue, HoldsTheReaderBackWithoutDroppingAndWakesItAtHalf) {
   ASSERT_EQ(first.events.size(), 2u);
   EXPECT_EQ(first.events[1].bytes, response_frame(2, STATUS_OK));
   std::vector<Kind> kinds;
+  kinds.reserve(rest.events.size());
   for (const LinkEvent& e : rest.events) kinds.push_back(e.kind);
   EXPECT_EQ(kinds, (std::vector<Kind>{Kind::TX, Kind::Error, Kind::Discarded, Kind::Lost, Kind::RX,
                                       Kind::RX}));
