@@ -10,7 +10,10 @@ namespace {
 
 std::string angle_words(const session::JointAngles& angles) {
   std::string words;
-  for (const int a : angles) words += " " + std::to_string(a);
+  for (const int a : angles) {
+    words += ' ';
+    words += std::to_string(a);
+  }
   return words;
 }
 

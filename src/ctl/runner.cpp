@@ -288,9 +288,10 @@ void Runner::fail(std::size_t command, Verdict verdict) {
     case Verdict::Refused: {
       std::string text = what + " refused by the board: " + status_name(*sent.status);
       if (*sent.status == STATUS_BUSY) {
-        const auto moving = origin != origins_.end() ? origin->second.moving : std::nullopt;
         text += ": the board is still moving";
-        if (moving) text += std::string(" (") + command_name(*moving) + ")";
+        if (origin != origins_.end() && origin->second.moving) {
+          text += std::string(" (") + command_name(*origin->second.moving) + ")";
+        }
         text += "; --wait done waits for it";
       }
       out_.error(text);
