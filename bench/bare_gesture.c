@@ -38,18 +38,18 @@ int main(int argc, char** argv) {
   tcsetattr(fd, TCSANOW, &t);
   tcflush(fd, TCIFLUSH);
 
-  static const unsigned char NOP[] = {0xAA, 0x00, 0x00, 0x00};
-  static const unsigned char ROCK[] = {0xAA, 0x01, 0x00, 0x01};
+  static const unsigned char nop[] = {0xAA, 0x00, 0x00, 0x00};
+  static const unsigned char rock[] = {0xAA, 0x01, 0x00, 0x01};
   struct timespec next;
   clock_gettime(CLOCK_MONOTONIC, &next);
-  if (write(fd, NOP, sizeof NOP) != sizeof NOP || !answer(fd, 0x00)) return 1;
-  next.tv_nsec += 10 * 1000 * 1000;
-  if (next.tv_nsec >= 1000 * 1000 * 1000) {
-    next.tv_nsec -= 1000 * 1000 * 1000;
+  if (write(fd, nop, sizeof nop) != sizeof nop || !answer(fd, 0x00)) return 1;
+  next.tv_nsec += 10L * 1000 * 1000;
+  if (next.tv_nsec >= 1000L * 1000 * 1000) {
+    next.tv_nsec -= 1000L * 1000 * 1000;
     ++next.tv_sec;
   }
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL);
-  if (write(fd, ROCK, sizeof ROCK) != sizeof ROCK || !answer(fd, 0x01)) return 1;
+  if (write(fd, rock, sizeof rock) != sizeof rock || !answer(fd, 0x01)) return 1;
   close(fd);
   return 0;
 }
