@@ -1,17 +1,19 @@
 // hand_ctl record between a scripted console, opening the published pty as
 // the console does, and hand_sim --headless: every byte relayed exactly both
 // ways, the operator's actions in the file, a signal or the board's end
-// leaving it complete, and an existing file refused.
+// leaving it complete, and an existing file refused; and the recording run
+// back by hand_ctl run on a second simulator.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): SIGTERM is POSIX
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "session/open_hand_port.h"
 #include "support/bridge_output.h"
 #include "support/ctl_process.h"
+#include "support/scripted_console.h"
 #include "support/sim_process.h"
 
 namespace quenvaro {
@@ -29,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CtlProcess;
 using testing::read_lines;
+using testing::ScriptedConsole;
 using testing::SimProcess;
 using testing::TempDir;
 using Lines = std::vector<std::string>;
@@ -37,47 +41,6 @@ Bytes direct(int servo2) {
   return build_frame(CMD.at("direct"),
                      Bytes{90, 90, static_cast<std::uint8_t>(servo2), 90, 90, 90, 90, 90});
 }
-
-// The console's side: what it writes, and every byte that comes back.
-class ScriptedConsole {
- public:
-  explicit ScriptedConsole(const std::string& path)
-      : port_(session::open_hand_port(path, PortSettings{})) {}
-
-  void send(const Bytes& frame) {
-    port_->write(frame);
-    sent_.push_back(hex_bytes(frame));
-    take();
-  }
-  // Takes what comes for `time`; false once the far side has hung up.
-  bool take_for(std::chrono::milliseconds time) {
-    const auto until = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < until) {
-      pollfd p{port_->poll_fd(), POLLIN, 0};
-      if (::poll(&p, 1, 10) > 0 && !take()) return false;
-    }
-    return true;
-  }
-  const Lines& sent() const { return sent_; }
-  const Bytes& received() const { return received_; }
-
- private:
-  bool take() {
-    try {
-      if (const std::size_t n = port_->bytes_waiting(); n > 0) {
-        const Bytes in = port_->read(n);
-        received_.insert(received_.end(), in.begin(), in.end());
-      }
-      return true;
-    } catch (const SerialError&) {
-      return false;
-    }
-  }
-
-  std::unique_ptr<SerialPort> port_;
-  Lines sent_;
-  Bytes received_;
-};
 
 class RecordBetweenConsoleAndSim : public ::testing::Test {
  protected:
@@ -139,7 +102,7 @@ TEST_F(RecordBetweenConsoleAndSim, RelaysEveryByteAndWritesTheOperatorsActions) 
     EXPECT_FALSE(console.take_for(500ms)) << "the console's side was not hung up";
     sim_->stop(SIGTERM);
 
-    EXPECT_EQ(read_lines(received_), console.sent());
+    EXPECT_EQ(read_lines(received_), console.sent_hex());
     std::string answered;
     for (const std::string& line : read_lines(answered_))
       answered += (answered.empty() ? "" : " ") + line;
@@ -219,6 +182,205 @@ TEST_F(RecordBetweenConsoleAndSim, AnExistingFileIsRefusedUnlessForced) {
   EXPECT_EQ(recorder_->wait(), 0);
   ASSERT_EQ(file().size(), 1U);
   EXPECT_TRUE(file()[0].starts_with("# hand_ctl ")) << file()[0];
+}
+
+// Replay: what a scripted operator did through the recorder, run back by
+// `hand_ctl run` on a second simulator. The order of the actions is exact;
+// the angles and times are held to the recording's path with the timing
+// tolerance TIME_SLACK plus however late the scripted console itself woke in
+// the same run (on a loaded machine its own 10 ms sleeps overrun too, and
+// the recording carries that), so the checks do not flake under load.
+namespace replay {
+
+using Clock = ScriptedConsole::Clock;
+using Ms = std::chrono::duration<double, std::milli>;
+constexpr Ms TIME_SLACK{10};
+
+struct Frame {
+  Ms at;  // since the first action
+  Bytes bytes;
+  bool direct() const { return bytes[1] == CMD.at("direct"); }
+  int angle(std::size_t servo) const { return bytes[3 + servo]; }
+};
+
+// The frames other than the console's and the probe's nops, from `first`.
+std::vector<Frame> actions(const std::vector<std::pair<Clock::time_point, Bytes>>& sent) {
+  std::vector<Frame> frames;
+  std::optional<Clock::time_point> first;
+  for (const auto& [at, bytes] : sent) {
+    if (bytes[1] == CMD.at("nop")) continue;
+    if (!first) first = at;
+    frames.push_back({at - *first, bytes});
+  }
+  return frames;
+}
+
+// What hand_ctl --json says it wrote, with the monotonic time of each write.
+std::vector<std::pair<Clock::time_point, Bytes>> written(const std::string& json) {
+  std::vector<std::pair<Clock::time_point, Bytes>> out;
+  const std::regex tx(R"re(\{"mono":([0-9.]+),.*"kind":"tx","bytes":"([0-9A-F ]+)")re");
+  std::istringstream lines(json);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, tx)) continue;
+    const auto at = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::stod(m[1]))));
+    Bytes bytes;
+    std::istringstream hex(m[2].str());
+    for (std::string b; hex >> b;)
+      bytes.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
+    out.emplace_back(at, bytes);
+  }
+  return out;
+}
+
+// The recorded drag's angle of `servo` at `at`, between its frames linearly.
+double path_at(const std::vector<Frame>& drag, std::size_t servo, Ms at) {
+  if (at <= drag.front().at) return drag.front().angle(servo);
+  for (std::size_t i = 1; i < drag.size(); ++i) {
+    if (at <= drag[i].at) {
+      const double f = (at - drag[i - 1].at) / (drag[i].at - drag[i - 1].at);
+      return drag[i - 1].angle(servo) + f * (drag[i].angle(servo) - drag[i - 1].angle(servo));
+    }
+  }
+  return drag.back().angle(servo);
+}
+
+// Whether `angle` is within 1 degree of the path somewhere in at ± tolerance.
+bool near_path(const std::vector<Frame>& drag, std::size_t servo, int angle, Ms at, Ms tolerance) {
+  double low = path_at(drag, servo, at - tolerance);
+  double high = low;
+  for (Ms t = at - tolerance; t <= at + tolerance; t += Ms(0.5)) {
+    low = std::min(low, path_at(drag, servo, t));
+    high = std::max(high, path_at(drag, servo, t));
+  }
+  return angle >= low - 1 && angle <= high + 1;
+}
+
+}  // namespace replay
+
+TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAndOnTime) {
+  using namespace replay;
+  const std::string path = start_recorder();
+  ASSERT_FALSE(path.empty()) << recorder_->err();
+  Ms woke_late{0};  // the scripted console's own worst lateness
+  std::vector<std::pair<Clock::time_point, Bytes>> console_sent;
+  {
+    ScriptedConsole console(path);
+    console.send(build_frame(CMD.at("nop")));
+    ASSERT_TRUE(console.take_for(200ms));
+    console.send(build_frame(CMD.at("rock")));
+    ASSERT_TRUE(console.take_for(300ms));
+    console.send(build_frame(CMD.at("set_side"), Bytes{2}));
+    ASSERT_TRUE(console.take_for(500ms));  // the pause before the drag
+    // A slider drag: servo 2 up and back, servo 5 steadily down, 10 ms apart.
+    auto next = Clock::now();
+    for (int i = 0; i < 120; ++i) {
+      ASSERT_TRUE(console.take_until(next));
+      woke_late = std::max(woke_late, Ms(Clock::now() - next));
+      const auto up = static_cast<int>(std::lround(40 * std::sin(M_PI * i / 119)));
+      console.send(
+          build_frame(CMD.at("direct"), Bytes{90, 90, static_cast<std::uint8_t>(90 + up), 90, 90,
+                                              static_cast<std::uint8_t>(90 - i / 2), 90, 90}));
+      next += 10ms;
+    }
+    ASSERT_TRUE(console.take_for(400ms));
+    console.send(build_frame(CMD.at("stop")));
+    ASSERT_TRUE(console.take_for(200ms));
+    for (const auto& s : console.sent()) console_sent.emplace_back(s.at, s.frame);
+  }
+  recorder_->signal(SIGINT);
+  ASSERT_EQ(recorder_->wait(), 0) << recorder_->err();
+  const Lines taught = file();
+  ASSERT_FALSE(taught.empty());
+  ASSERT_TRUE(taught[0].starts_with("# ")) << taught[0];
+
+  // The dry run takes the file as it is and shows each move's target at the
+  // file's own time: the sleeps and durations added up.
+  CtlProcess dry(HAND_CTL_PATH, dir_.path(), {"run", file_.string(), "--dry-run"});
+  ASSERT_EQ(dry.wait(), 0) << dry.err();
+  std::vector<std::pair<long, std::string>> file_keys;  // ms, the target's angles
+  long file_at = 0;
+  const std::regex sleep_line(R"(sleep (\d+)ms)");
+  const std::regex move_line(R"(move ((?:\d+ ){7}\d+) over (\d+)ms linear)");
+  for (const std::string& line : taught) {
+    std::smatch m;
+    if (std::regex_match(line, m, sleep_line)) file_at += std::stol(m[1]);
+    if (std::regex_match(line, m, move_line)) {
+      file_at += std::stol(m[2]);
+      file_keys.emplace_back(file_at, m[1]);
+    }
+  }
+  ASSERT_GE(file_keys.size(), 2U) << "the drag is no moves";
+  std::vector<std::pair<long, std::string>> dry_keys;
+  const std::regex planned(
+      R"(\s*([0-9.]+) s  AA F0 08((?: [0-9A-F]{2}){8}) [0-9A-F]{2}  move, at its target)");
+  std::istringstream dry_out(dry.out());
+  for (std::string line; std::getline(dry_out, line);) {
+    std::smatch m;
+    if (!std::regex_match(line, m, planned)) continue;
+    std::string angles;
+    std::istringstream hex(m[2].str());
+    for (std::string b; hex >> b;)
+      angles += (angles.empty() ? "" : " ") + std::to_string(std::stoi(b, nullptr, 16));
+    // The first action goes at 0, with the probe's nop.
+    dry_keys.emplace_back(std::lround(std::stod(m[1]) * 1000), angles);
+  }
+  EXPECT_EQ(dry_keys, file_keys) << dry.out();
+
+  // The replay, on a simulator of its own.
+  const auto replayed_record = dir_.path() / "replayed.txt";
+  SimProcess sim2(HAND_SIM_PATH, dir_.path(), {"--headless", "--record", replayed_record.string()});
+  const std::string board2 = sim2.first_line();
+  ASSERT_FALSE(board2.empty());
+  CtlProcess run(HAND_CTL_PATH, dir_.path(), {"run", file_.string(), "-p", board2, "--json"});
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  sim2.stop(SIGTERM);
+
+  const std::vector<Frame> recorded = actions(console_sent);
+  const std::vector<Frame> replayed = actions(written(run.out()));
+  // The board got what the run says it wrote, and the actions other than
+  // direct frames are the operator's, exactly, in order.
+  Lines board_got;
+  for (const std::string& line : read_lines(replayed_record))
+    if (!line.starts_with("AA 00 ")) board_got.push_back(line);
+  Lines run_wrote;
+  for (const Frame& f : replayed) run_wrote.push_back(hex_bytes(f.bytes));
+  EXPECT_EQ(board_got, run_wrote);
+  const auto gestures = [](const std::vector<Frame>& frames) {
+    Lines words;
+    for (const Frame& f : frames)
+      if (!f.direct()) words.push_back(hex_bytes(f.bytes));
+    return words;
+  };
+  EXPECT_EQ(gestures(replayed), gestures(recorded));
+
+  const Ms tolerance = TIME_SLACK + woke_late;
+  std::vector<Frame> drag;
+  for (const Frame& f : recorded)
+    if (f.direct()) drag.push_back(f);
+  std::size_t key = 0;
+  for (const Frame& f : replayed) {
+    if (!f.direct()) continue;
+    for (std::size_t servo = 0; servo < 8; ++servo) {
+      EXPECT_TRUE(near_path(drag, servo, f.angle(servo), f.at, tolerance))
+          << "servo " << servo << " at " << f.at.count() << " ms: " << f.angle(servo);
+    }
+    // Each keyframe's target on its time in the file.
+    std::string angles;
+    for (std::size_t servo = 0; servo < 8; ++servo)
+      angles += (servo == 0 ? "" : " ") + std::to_string(f.angle(servo));
+    if (key < file_keys.size() && angles == file_keys[key].second) {
+      EXPECT_NEAR(f.at.count(), static_cast<double>(file_keys[key].first), tolerance.count())
+          << "keyframe " << key << ": " << angles;
+      ++key;
+    }
+  }
+  EXPECT_EQ(key, file_keys.size()) << "keyframes missing from the replay";
+  const Ms recorded_length = recorded.back().at;
+  const Ms replayed_length = replayed.back().at;
+  EXPECT_NEAR(replayed_length.count(), recorded_length.count(), (2 * tolerance).count())
+      << "the console woke up to " << woke_late.count() << " ms late";
 }
 
 }  // namespace
