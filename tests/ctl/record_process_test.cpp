@@ -23,6 +23,7 @@
 #include "session/open_hand_port.h"
 #include "support/bridge_output.h"
 #include "support/ctl_process.h"
+#include "support/recorded_path.h"
 #include "support/scripted_console.h"
 #include "support/sim_process.h"
 
@@ -190,81 +191,15 @@ TEST_F(RecordBetweenConsoleAndSim, AnExistingFileIsRefusedUnlessForced) {
 // tolerance TIME_SLACK plus however late the scripted console itself woke in
 // the same run (on a loaded machine its own 10 ms sleeps overrun too, and
 // the recording carries that), so the checks do not flake under load.
-namespace replay {
-
-using Clock = ScriptedConsole::Clock;
-using Ms = std::chrono::duration<double, std::milli>;
-constexpr Ms TIME_SLACK{10};
-
-struct Frame {
-  Ms at;  // since the first action
-  Bytes bytes;
-  bool direct() const { return bytes[1] == CMD.at("direct"); }
-  int angle(std::size_t servo) const { return bytes[3 + servo]; }
-};
-
-// The frames other than the console's and the probe's nops, from `first`.
-std::vector<Frame> actions(const std::vector<std::pair<Clock::time_point, Bytes>>& sent) {
-  std::vector<Frame> frames;
-  std::optional<Clock::time_point> first;
-  for (const auto& [at, bytes] : sent) {
-    if (bytes[1] == CMD.at("nop")) continue;
-    if (!first) first = at;
-    frames.push_back({at - *first, bytes});
-  }
-  return frames;
-}
-
-// What hand_ctl --json says it wrote, with the monotonic time of each write.
-std::vector<std::pair<Clock::time_point, Bytes>> written(const std::string& json) {
-  std::vector<std::pair<Clock::time_point, Bytes>> out;
-  const std::regex tx(R"re(\{"mono":([0-9.]+),.*"kind":"tx","bytes":"([0-9A-F ]+)")re");
-  std::istringstream lines(json);
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (!std::regex_search(line, m, tx)) continue;
-    const auto at = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(std::stod(m[1]))));
-    Bytes bytes;
-    std::istringstream hex(m[2].str());
-    for (std::string b; hex >> b;)
-      bytes.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
-    out.emplace_back(at, bytes);
-  }
-  return out;
-}
-
-// The recorded drag's angle of `servo` at `at`, between its frames linearly.
-double path_at(const std::vector<Frame>& drag, std::size_t servo, Ms at) {
-  if (at <= drag.front().at) return drag.front().angle(servo);
-  for (std::size_t i = 1; i < drag.size(); ++i) {
-    if (at <= drag[i].at) {
-      const double f = (at - drag[i - 1].at) / (drag[i].at - drag[i - 1].at);
-      return drag[i - 1].angle(servo) + f * (drag[i].angle(servo) - drag[i - 1].angle(servo));
-    }
-  }
-  return drag.back().angle(servo);
-}
-
-// Whether `angle` is within 1 degree of the path somewhere in at ± tolerance.
-bool near_path(const std::vector<Frame>& drag, std::size_t servo, int angle, Ms at, Ms tolerance) {
-  double low = path_at(drag, servo, at - tolerance);
-  double high = low;
-  for (Ms t = at - tolerance; t <= at + tolerance; t += Ms(0.5)) {
-    low = std::min(low, path_at(drag, servo, t));
-    high = std::max(high, path_at(drag, servo, t));
-  }
-  return angle >= low - 1 && angle <= high + 1;
-}
-
-}  // namespace replay
+constexpr testing::Ms TIME_SLACK{10};
 
 TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAndOnTime) {
-  using namespace replay;
+  using namespace testing;
+  using Clock = ScriptedConsole::Clock;
   const std::string path = start_recorder();
   ASSERT_FALSE(path.empty()) << recorder_->err();
   Ms woke_late{0};  // the scripted console's own worst lateness
-  std::vector<std::pair<Clock::time_point, Bytes>> console_sent;
+  std::vector<TimedBytes> console_sent;
   {
     ScriptedConsole console(path);
     console.send(build_frame(CMD.at("nop")));
@@ -337,30 +272,30 @@ TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAn
   ASSERT_EQ(run.wait(), 0) << run.err();
   sim2.stop(SIGTERM);
 
-  const std::vector<Frame> recorded = actions(console_sent);
-  const std::vector<Frame> replayed = actions(written(run.out()));
+  const std::vector<TimedFrame> recorded = actions(console_sent);
+  const std::vector<TimedFrame> replayed = actions(written(run.out()));
   // The board got what the run says it wrote, and the actions other than
   // direct frames are the operator's, exactly, in order.
   Lines board_got;
   for (const std::string& line : read_lines(replayed_record))
     if (!line.starts_with("AA 00 ")) board_got.push_back(line);
   Lines run_wrote;
-  for (const Frame& f : replayed) run_wrote.push_back(hex_bytes(f.bytes));
+  for (const TimedFrame& f : replayed) run_wrote.push_back(hex_bytes(f.bytes));
   EXPECT_EQ(board_got, run_wrote);
-  const auto gestures = [](const std::vector<Frame>& frames) {
+  const auto gestures = [](const std::vector<TimedFrame>& frames) {
     Lines words;
-    for (const Frame& f : frames)
+    for (const TimedFrame& f : frames)
       if (!f.direct()) words.push_back(hex_bytes(f.bytes));
     return words;
   };
   EXPECT_EQ(gestures(replayed), gestures(recorded));
 
   const Ms tolerance = TIME_SLACK + woke_late;
-  std::vector<Frame> drag;
-  for (const Frame& f : recorded)
+  std::vector<TimedFrame> drag;
+  for (const TimedFrame& f : recorded)
     if (f.direct()) drag.push_back(f);
   std::size_t key = 0;
-  for (const Frame& f : replayed) {
+  for (const TimedFrame& f : replayed) {
     if (!f.direct()) continue;
     for (std::size_t servo = 0; servo < 8; ++servo) {
       EXPECT_TRUE(near_path(drag, servo, f.angle(servo), f.at, tolerance))
