@@ -174,10 +174,11 @@ void Runner::move(const MoveStep& timed) {
 Runner::Time Runner::carried_since() const {
   const auto written = last_written();
   if (!written) return base_;
-  // A move's last frame was due at its end, where base_ is: a write late by
-  // less than a link pace is the link's lateness, not carried into the steps
-  // after it (a drag of many keyframes would add it up). A later one is.
-  if (last_ == move_end_) return std::max(base_, *written - SerialWorker::FRAME_PAUSE);
+  // A move's last frame was due at its end, where base_ is: how late it was
+  // written is the link's lateness, not carried into the steps after it, so
+  // that a drag of many keyframes keeps the recording's times as one move
+  // keeps its own.
+  if (last_ == move_end_) return base_;
   return std::max(base_, *written);
 }
 

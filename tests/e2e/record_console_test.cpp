@@ -51,7 +51,15 @@ class RecordConsole : public QObject {
     c.find<QAbstractButton>(QStringLiteral("gesture_rock"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(read_lines(received).size() >= 2, 5000);
     QTest::qWait(400);  // a pause, written as a sleep
-    QVERIFY(console_test::drag_slider(c.servo_slider(2), std::vector<int>(20, 4)));
+    {
+      // At a hand's pace: the window sends what a slider shows once a pace.
+      console_test::Drag drag(c.servo_slider(2));
+      QVERIFY(drag.caught());
+      for (int step = 0; step < 20; ++step) {
+        drag.move_by(4);
+        QTest::qWait(20);
+      }
+    }
     QVERIFY(c.queue_empty());
     QTest::qWait(300);
     const QStringList before_end = c.messages();
