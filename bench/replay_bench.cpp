@@ -2,7 +2,8 @@
 // - move_frame_deviation: a 3 s smooth move and a 3 s linear one back, run
 //   by `hand_ctl run` on hand_sim; each direct frame's write against its
 //   time in `--dry-run` (the move's own plan, from the frame it starts at),
-//   p50/p99/max. The link's 10 ms pace is the floor of the frame interval.
+//   frame by frame, p50/p99/max. The link's 10 ms pace is the floor of the
+//   frame interval.
 // - round_trip: a nop and its 4 bytes back between a client and a board on
 //   a pseudo-terminal, directly, through `hand_ctl record`, and through
 //   `hand_ctl bridge` to ser2net over loopback (what a remote hand costs
@@ -47,13 +48,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int ROUND_TRIPS = 500;
 
-std::string angles_text(const TimedFrame& f) {
-  std::string text;
-  for (std::size_t servo = 0; servo < 8; ++servo)
-    text += (servo == 0 ? "" : " ") + std::to_string(f.angle(servo));
-  return text;
-}
-
 // `hand_ctl run FILE ARGS` as a child; its stdout.
 std::string run_ctl(const testing::TempDir& dir, std::vector<std::string> args) {
   testing::CtlProcess ctl(HAND_CTL_PATH, dir.path(), args);
@@ -75,11 +69,8 @@ std::vector<Planned> planned(const testing::TempDir& dir, const std::string& fil
   for (std::string text; std::getline(out, text);) {
     std::smatch m;
     if (!std::regex_match(text, m, line)) continue;
-    std::string angles;
-    std::istringstream hex(m[2].str());
-    for (std::string b; hex >> b;)
-      angles += (angles.empty() ? "" : " ") + std::to_string(std::stoi(b, nullptr, 16));
-    frames.push_back({std::stod(m[1]) * 1000, angles, m[3] == "move, at its target"});
+    frames.push_back(
+        {std::stod(m[1]) * 1000, testing::angles_text(m[2].str()), m[3] == "move, at its target"});
   }
   return frames;
 }
@@ -92,9 +83,17 @@ std::vector<double> move_deviation(const testing::TempDir& dir, const std::strin
   const auto run =
       testing::actions(testing::written(run_ctl(dir, {"run", file, "-p", board, "--json"})));
   std::vector<double> deviation;
+  // Frame by frame when the link took every one; else each by its angles
+  // (within a pace of its slot where the angles change slowly).
+  if (run.size() == plan.size()) {
+    for (std::size_t i = 0; i < run.size(); ++i)
+      deviation.push_back(std::abs(run[i].at.count() - (plan[i].at - plan.front().at)));
+    return deviation;
+  }
+  std::fprintf(stderr, "replay_bench: %zu frames run, %zu planned\n", run.size(), plan.size());
   std::size_t p = 0;
   for (const TimedFrame& f : run) {
-    const std::string angles = angles_text(f);
+    const std::string angles = testing::angles_text(f);
     while (p < plan.size() && plan[p].angles != angles) ++p;
     if (p == plan.size()) break;
     deviation.push_back(std::abs(f.at.count() - (plan[p].at - plan.front().at)));
@@ -217,7 +216,7 @@ DragFigures drag(const testing::TempDir& dir, int run) {
   const auto plan = planned(dir, file.string());
   std::size_t p = 0;
   for (const TimedFrame& f : replayed) {
-    const std::string angles = angles_text(f);
+    const std::string angles = testing::angles_text(f);
     std::size_t q = p;
     while (q < plan.size() && plan[q].angles != angles) ++q;
     if (q == plan.size()) continue;

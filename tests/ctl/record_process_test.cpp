@@ -254,12 +254,8 @@ TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAn
   for (std::string line; std::getline(dry_out, line);) {
     std::smatch m;
     if (!std::regex_match(line, m, planned)) continue;
-    std::string angles;
-    std::istringstream hex(m[2].str());
-    for (std::string b; hex >> b;)
-      angles += (angles.empty() ? "" : " ") + std::to_string(std::stoi(b, nullptr, 16));
     // The first action goes at 0, with the probe's nop.
-    dry_keys.emplace_back(std::lround(std::stod(m[1]) * 1000), angles);
+    dry_keys.emplace_back(std::lround(std::stod(m[1]) * 1000), angles_text(m[2].str()));
   }
   EXPECT_EQ(dry_keys, file_keys) << dry.out();
 
@@ -302,9 +298,7 @@ TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAn
           << "servo " << servo << " at " << f.at.count() << " ms: " << f.angle(servo);
     }
     // Each keyframe's target on its time in the file.
-    std::string angles;
-    for (std::size_t servo = 0; servo < 8; ++servo)
-      angles += (servo == 0 ? "" : " ") + std::to_string(f.angle(servo));
+    const std::string angles = angles_text(f);
     if (key < file_keys.size() && angles == file_keys[key].second) {
       EXPECT_NEAR(f.at.count(), static_cast<double>(file_keys[key].first), tolerance.count())
           << "keyframe " << key << ": " << angles;

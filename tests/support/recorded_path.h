@@ -60,6 +60,27 @@ inline std::vector<TimedBytes> written(const std::string& json) {
   return out;
 }
 
+// "A0 A1 … A7" of a direct frame, as a sequence line writes them.
+inline std::string angles_text(const TimedFrame& f) {
+  std::string text;
+  for (std::size_t servo = 0; servo < 8; ++servo) {
+    if (servo > 0) text += ' ';
+    text += std::to_string(f.angle(servo));
+  }
+  return text;
+}
+
+// The same of the payload of "AA F0 08 5A …" written as hex: "90 …".
+inline std::string angles_text(const std::string& hex_payload) {
+  std::string text;
+  std::istringstream hex(hex_payload);
+  for (std::string b; hex >> b;) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(std::stoi(b, nullptr, 16));
+  }
+  return text;
+}
+
 // The recorded drag's angle of `servo` at `at`, between its frames linearly.
 inline double path_at(const std::vector<TimedFrame>& drag, std::size_t servo, Ms at) {
   if (at <= drag.front().at) return drag.front().angle(servo);
