@@ -2,8 +2,9 @@
 // - move_frame_deviation: a 3 s smooth move and a 3 s linear one back, run
 //   by `hand_ctl run` on hand_sim; each direct frame's write against its
 //   time in `--dry-run` (the move's own plan, from the frame it starts at),
-//   frame by frame, p50/p99/max. The link's 10 ms pace is the floor of the
-//   frame interval.
+//   frame by frame, p50/p99/max; each interval against its planned one;
+//   the targets' frames. The link's 10 ms pace is the floor of the
+//   interval, so a frame's lateness carries to the next until the target.
 // - round_trip: a nop and its 4 bytes back between a client and a board on
 //   a pseudo-terminal, directly, through `hand_ctl record`, and through
 //   `hand_ctl bridge` to ser2net over loopback (what a remote hand costs
@@ -76,29 +77,40 @@ std::vector<Planned> planned(const testing::TempDir& dir, const std::string& fil
 }
 
 // |write - plan| of each direct frame of a run of `file` on a fresh board.
-std::vector<double> move_deviation(const testing::TempDir& dir, const std::string& file) {
+struct MoveFigures {
+  std::vector<double> deviation;  // |write - plan|, ms
+  std::vector<double> interval;   // each interval over the planned one, ms
+  std::vector<double> target;     // |write - plan| of the targets' frames, ms
+};
+
+// A run of `file` on a fresh board against its dry run, frame by frame (or,
+// when the link dropped frames, each by its angles: within a pace of its
+// slot where the angles change slowly).
+MoveFigures move_deviation(const testing::TempDir& dir, const std::string& file) {
   testing::SimProcess sim(HAND_SIM_PATH, dir.path(), {"--headless"});
   const std::string board = sim.first_line();
   const auto plan = planned(dir, file);
   const auto run =
       testing::actions(testing::written(run_ctl(dir, {"run", file, "-p", board, "--json"})));
-  std::vector<double> deviation;
-  // Frame by frame when the link took every one; else each by its angles
-  // (within a pace of its slot where the angles change slowly).
-  if (run.size() == plan.size()) {
-    for (std::size_t i = 0; i < run.size(); ++i)
-      deviation.push_back(std::abs(run[i].at.count() - (plan[i].at - plan.front().at)));
-    return deviation;
-  }
-  std::fprintf(stderr, "replay_bench: %zu frames run, %zu planned\n", run.size(), plan.size());
+  if (run.size() != plan.size())
+    std::fprintf(stderr, "replay_bench: %zu frames run, %zu planned\n", run.size(), plan.size());
+  MoveFigures figures;
   std::size_t p = 0;
-  for (const TimedFrame& f : run) {
-    const std::string angles = testing::angles_text(f);
-    while (p < plan.size() && plan[p].angles != angles) ++p;
-    if (p == plan.size()) break;
-    deviation.push_back(std::abs(f.at.count() - (plan[p].at - plan.front().at)));
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (run.size() != plan.size()) {
+      while (p < plan.size() && plan[p].angles != testing::angles_text(run[i])) ++p;
+      if (p == plan.size()) break;
+    } else {
+      p = i;
+    }
+    const double late = std::abs(run[i].at.count() - (plan[p].at - plan.front().at));
+    figures.deviation.push_back(late);
+    if (plan[p].target) figures.target.push_back(late);
+    if (i > 0 && p > 0 && run.size() == plan.size())
+      figures.interval.push_back((run[i].at - run[i - 1].at).count() -
+                                 (plan[p].at - plan[p - 1].at));
   }
-  return deviation;
+  return figures;
 }
 
 // A client's end of `path`, raw.
@@ -242,16 +254,22 @@ int main(int argc, char** argv) {
   std::ofstream(moves) << "angles 0 180 0 180 0 180 0 180\n"
                           "move 180 0 180 0 180 0 180 0 over 3000ms smooth\n"
                           "move 0 180 0 180 0 180 0 180 over 3000ms linear\n";
-  std::vector<double> p50, p99, max;
+  std::vector<double> p50, p99, max, interval50, interval99, target;
   for (int r = 0; r < runs; ++r) {
-    const std::vector<double> d = move_deviation(dir, moves.string());
-    p50.push_back(percentile(d, 0.5));
-    p99.push_back(percentile(d, 0.99));
-    max.push_back(percentile(d, 1.0));
+    const MoveFigures m = move_deviation(dir, moves.string());
+    p50.push_back(percentile(m.deviation, 0.5));
+    p99.push_back(percentile(m.deviation, 0.99));
+    max.push_back(percentile(m.deviation, 1.0));
+    interval50.push_back(percentile(m.interval, 0.5));
+    interval99.push_back(percentile(m.interval, 0.99));
+    target.push_back(percentile(m.target, 1.0));
   }
   print_figure("move_frame_deviation_p50", p50, "ms");
   print_figure("move_frame_deviation_p99", p99, "ms");
   print_figure("move_frame_deviation_max", max, "ms");
+  print_figure("move_frame_interval_over_plan_p50", interval50, "ms");
+  print_figure("move_frame_interval_over_plan_p99", interval99, "ms");
+  print_figure("move_target_frame_deviation_max", target, "ms");
 
   struct Path {
     std::string name;
