@@ -50,7 +50,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int ROUND_TRIPS = 500;
 
 // `hand_ctl run FILE ARGS` as a child; its stdout.
-std::string run_ctl(const testing::TempDir& dir, std::vector<std::string> args) {
+std::string run_ctl(const testing::TempDir& dir, const std::vector<std::string>& args) {
   testing::CtlProcess ctl(HAND_CTL_PATH, dir.path(), args);
   if (ctl.wait(120s) != 0) std::fprintf(stderr, "replay_bench: hand_ctl: %s\n", ctl.err().c_str());
   return ctl.out();
@@ -240,15 +240,9 @@ DragFigures drag(const testing::TempDir& dir, int run) {
   return figures;
 }
 
-}  // namespace
-}  // namespace quenvaro::bench
-
-int main(int argc, char** argv) {
-  using namespace quenvaro::bench;
-  namespace testing = quenvaro::testing;
+int run(int runs) {
   const testing::TempDir dir;
   ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
 
   const auto moves = dir.path() / "moves.txt";
   std::ofstream(moves) << "angles 0 180 0 180 0 180 0 180\n"
@@ -314,4 +308,16 @@ int main(int argc, char** argv) {
   print_figure("replay_keyframe_worst_offset", late, "ms");
   print_figure("replay_length_minus_recording", length, "ms");
   return 0;
+}
+
+}  // namespace
+}  // namespace quenvaro::bench
+
+int main(int argc, char** argv) {
+  try {
+    return quenvaro::bench::run(argc > 1 ? std::atoi(argv[1]) : 3);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "replay_bench: %s\n", e.what());
+    return 1;
+  }
 }
