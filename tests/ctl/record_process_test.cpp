@@ -7,6 +7,7 @@
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): SIGTERM is POSIX
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -188,10 +189,31 @@ TEST_F(RecordBetweenConsoleAndSim, AnExistingFileIsRefusedUnlessForced) {
 // Replay: what a scripted operator did through the recorder, run back by
 // `hand_ctl run` on a second simulator. The order of the actions is exact;
 // the angles and times are held to the recording's path with the timing
-// tolerance TIME_SLACK plus however late the scripted console itself woke in
-// the same run (on a loaded machine its own 10 ms sleeps overrun too, and
-// the recording carries that), so the checks do not flake under load.
+// tolerance TIME_SLACK plus however late this process itself woke from
+// 10 ms sleeps while the console recorded and while the run replayed (on a
+// loaded machine every process's sleeps overrun alike, and the recording and
+// the replay carry that), so the checks do not flake under load.
 constexpr testing::Ms TIME_SLACK{10};
+
+// The worst lateness of a thread waking every 10 ms, while it lives.
+class WakeUpProbe {
+ public:
+  WakeUpProbe()
+      : thread_([this](const std::stop_token& stop) {
+          auto next = std::chrono::steady_clock::now();
+          while (!stop.stop_requested()) {
+            next += 10ms;
+            std::this_thread::sleep_until(next);
+            const testing::Ms late(std::chrono::steady_clock::now() - next);
+            worst_.store(std::max(worst_.load(), late.count()));
+          }
+        }) {}
+  testing::Ms worst() const { return testing::Ms(worst_.load()); }
+
+ private:
+  std::atomic<double> worst_{0};
+  std::jthread thread_;
+};
 
 TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAndOnTime) {
   using namespace testing;
@@ -265,7 +287,12 @@ TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAn
   const std::string board2 = sim2.first_line();
   ASSERT_FALSE(board2.empty());
   CtlProcess run(HAND_CTL_PATH, dir_.path(), {"run", file_.string(), "-p", board2, "--json"});
-  ASSERT_EQ(run.wait(), 0) << run.err();
+  Ms replay_woke_late{0};
+  {
+    const WakeUpProbe probe;
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    replay_woke_late = probe.worst();
+  }
   sim2.stop(SIGTERM);
 
   const std::vector<TimedFrame> recorded = actions(console_sent);
@@ -286,7 +313,7 @@ TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAn
   };
   EXPECT_EQ(gestures(replayed), gestures(recorded));
 
-  const Ms tolerance = TIME_SLACK + woke_late;
+  const Ms tolerance = TIME_SLACK + std::max(woke_late, replay_woke_late);
   std::vector<TimedFrame> drag;
   for (const TimedFrame& f : recorded)
     if (f.direct()) drag.push_back(f);
@@ -309,7 +336,8 @@ TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAn
   const Ms recorded_length = recorded.back().at;
   const Ms replayed_length = replayed.back().at;
   EXPECT_NEAR(replayed_length.count(), recorded_length.count(), (2 * tolerance).count())
-      << "the console woke up to " << woke_late.count() << " ms late";
+      << "woke up to " << woke_late.count() << " ms late while recording, "
+      << replay_woke_late.count() << " ms while replaying";
 }
 
 }  // namespace
