@@ -159,19 +159,33 @@ void Runner::move(const MoveStep& timed) {
     const auto written = last_written();
     return written ? std::max(now, *written + SerialWorker::FRAME_PAUSE) : now;
   };
-  MoveFrames frames(timed, std::max(base_, not_before()));
+  // The move begins where the angles it carries from were reached, not a
+  // link pace later: a drag of many keyframes would end late by a pace each.
+  MoveFrames frames(timed, last_written() ? carried_since() : std::max(base_, Clock::now()));
   while (const auto frame = frames.next(not_before())) {
     wait_until([] { return false; }, frame->at);
     send(CMD.at("direct"), session::direct_payload(frame->angles), timed.source);
     ready_for_next();
   }
+  base_ = std::max(base_, frames.end());
+  move_end_ = last_;
+}
+
+Runner::Time Runner::carried_since() const {
+  const auto written = last_written();
+  if (!written) return base_;
+  // A move's last frame was due at its end, where base_ is: how late it was
+  // written is the link's lateness, not carried into the steps after it, so
+  // that a drag of many keyframes keeps the recording's times as one move
+  // keeps its own.
+  if (last_ == move_end_) return base_;
+  return std::max(base_, *written);
 }
 
 void Runner::sleep(const SleepStep& pause) {
   wait_until([this] { return session_.all_written(); }, std::nullopt);
   const auto written = last_written();
-  if (written) base_ = std::max(base_, *written);
-  base_ += pause.pause;
+  base_ = carried_since() + pause.pause;
   // Within the worker's pause after that frame the next one can be handed
   // over now: the worker's own timer holds it until its time, one wake-up
   // instead of two.

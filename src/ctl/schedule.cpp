@@ -41,10 +41,13 @@ std::vector<Planned> schedule(const Plan& plan, std::chrono::milliseconds done_t
     } else if (const auto* move = std::get_if<MoveStep>(&step)) {
       // On a clock of its own that the link never holds up: each frame as
       // soon as the pause after the one before allows.
+      // It begins where the angles it carries from went; its first frame
+      // goes a pause after that at the soonest.
       const MoveFrames::Time epoch{};
-      if (last_frame) base = std::max(base, *last_frame + SerialWorker::FRAME_PAUSE);
+      if (last_frame) base = std::max(base, *last_frame);
       MoveFrames frames(*move, epoch + base);
-      std::chrono::milliseconds earliest = base;
+      std::chrono::milliseconds earliest =
+          last_frame ? std::max(base, *last_frame + SerialWorker::FRAME_PAUSE) : base;
       while (const auto frame = frames.next(epoch + earliest)) {
         const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(frame->at - epoch);
         out.push_back({at, build_frame(CMD.at("direct"), session::direct_payload(frame->angles)),

@@ -42,9 +42,9 @@ TEST(Speed, ScalesSleepsAndMovesButNotWaits) {
     std::vector<milliseconds> frames;  // nop, nop, the move's end, nop
   };
   for (const Case& c : std::vector<Case>{
-           {1.0, {0ms, 400ms, 1410ms, 1420ms}},
-           {2.0, {0ms, 200ms, 710ms, 720ms}},
-           {0.5, {0ms, 800ms, 2810ms, 2820ms}},
+           {1.0, {0ms, 400ms, 1400ms, 1410ms}},
+           {2.0, {0ms, 200ms, 700ms, 710ms}},
+           {0.5, {0ms, 800ms, 2800ms, 2810ms}},
        }) {
     const auto planned = schedule(at_speed(plan(400ms, 1000ms), c.speed), 5s);
     EXPECT_EQ(times(planned), c.frames) << c.speed;

@@ -92,6 +92,9 @@ class Runner {
   void release();
   // When the last frame of the plan was written, if it was.
   std::optional<Time> last_written() const;
+  // Where the next sleep or move counts from: the last frame's write, or
+  // the end of the move it ended.
+  Time carried_since() const;
   // Takes and judges events until ready() or the deadline; false when the
   // deadline came first. Throws RunEnds when the run must end.
   bool wait_until(const std::function<bool()>& ready, std::optional<Time> deadline);
@@ -117,6 +120,7 @@ class Runner {
   std::size_t first_judged_ = NOT_YET;
   std::size_t judged_ = 0;                 // those before it have met what the run wants
   std::optional<std::size_t> last_;        // the last command of the plan sent
+  std::optional<std::size_t> move_end_;    // the last frame of the last move
   Time base_{};                            // where a sleep counts from
   const Plan* plan_ = nullptr;             // the plan carried out, for FILE:LINE
   std::map<std::size_t, Origin> origins_;  // of the commands the session keeps
