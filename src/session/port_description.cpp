@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "link/network_address.h"
 #include "link/port_name.h"
 
 namespace quenvaro::session {
@@ -29,8 +30,12 @@ std::string port_description(const PortInfo& port) {
     case PortKind::DevLink:
       return "/dev 中指向终端的链接";
     case PortKind::Published:
-      if (!port.bridge_url.empty())
-        return "网络桥接（" + printable_port_name(port.bridge_url) + "）";
+      // A recorder relays to whatever port it was given: a bridge, but a
+      // network one only when that port is.
+      if (!port.bridge_url.empty()) {
+        return (parse_network_address(port.bridge_url) ? "网络桥接（" : "桥接（") +
+               printable_port_name(port.bridge_url) + "）";
+      }
       return "模拟控制板";
   }
   return {};

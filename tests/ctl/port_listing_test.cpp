@@ -30,6 +30,9 @@ TEST(PortListing, TextIsOnePortALineWithWhatItIs) {
 TEST(PortListing, ABridgeIsABridgeWithItsUrl) {
   EXPECT_EQ(session::port_description(bridge()), "网络桥接（rfc2217://robot:4001）");
   EXPECT_EQ(session::port_description(BOARD), "模拟控制板");
+  PortInfo recorder = bridge();  // hand_ctl record in front of a device
+  recorder.bridge_url = "/dev/ttyUSB0";
+  EXPECT_EQ(session::port_description(recorder), "桥接（/dev/ttyUSB0）");
   EXPECT_NE(port_listing({bridge()}, Format::Text)
                 .find("/tmp/quenvaro-ports-0/robot-77\t网络桥接（rfc2217://robot:4001）"),
             std::string::npos);

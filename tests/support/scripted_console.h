@@ -46,6 +46,7 @@ class ScriptedConsole {
   const std::vector<Sent>& sent() const { return sent_; }
   std::vector<std::string> sent_hex() const {
     std::vector<std::string> lines;
+    lines.reserve(sent_.size());
     for (const Sent& s : sent_) lines.push_back(hex_bytes(s.frame));
     return lines;
   }

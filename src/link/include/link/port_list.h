@@ -35,8 +35,8 @@ struct PortInfo {
   std::string path;  // the bytes that open it
   PortKind kind = PortKind::Serial;
   UsbDetails usb;  // for PortKind::Usb
-  // For PortKind::Published: the network port a bridge leads to; empty for
-  // a simulated board (ports::published_bridge_url).
+  // For PortKind::Published: the port a bridge (or hand_ctl record) relays
+  // to; empty for a simulated board (ports::published_bridge_url).
   std::string bridge_url;
 };
 
