@@ -311,7 +311,13 @@ TEST(NetworkPort, AServerThatClosesAtOnceIsARefusalInItsOwnWords) {
       const Bytes words = text_bytes(text);
       bytes.insert(bytes.end(), words.begin(), words.end());
       send_bytes(client, bytes);
-      if (!reads) return;
+      if (!reads) {
+        // Closed with the client's replies unread, which is a reset: once
+        // they have come, so that the close is never a clean one.
+        pollfd replies{client, POLLIN, 0};
+        ::poll(&replies, 1, 5000);
+        return;
+      }
       ::shutdown(client, SHUT_WR);
       receive_until_quiet(client);
     };
