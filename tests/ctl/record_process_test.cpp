@@ -192,8 +192,10 @@ TEST_F(RecordBetweenConsoleAndSim, AnExistingFileIsRefusedUnlessForced) {
 // tolerance TIME_SLACK plus however late this process itself woke from
 // 10 ms sleeps while the console recorded and while the run replayed (on a
 // loaded machine every process's sleeps overrun alike, and the recording and
-// the replay carry that), so the checks do not flake under load.
-constexpr testing::Ms TIME_SLACK{10};
+// the replay carry that). The slack is generous: hand_ctl under a sanitizer
+// on a loaded machine is late on its own, apart from this process. Exact
+// times are the schedule test's, on a virtual clock, and the benchmark's.
+constexpr testing::Ms TIME_SLACK{50};
 
 // The worst lateness of a thread waking every 10 ms, while it lives.
 class WakeUpProbe {
