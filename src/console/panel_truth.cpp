@@ -15,7 +15,7 @@ using quenvaro::LinkEvent;
 void HandGUI::note_event(const quenvaro::session::Connection::Taken& taken) {
   const LinkEvent& event = taken.event;
   if (event.kind == LinkEvent::Kind::TX) {
-    if (const auto angles = quenvaro::console::direct_angles(event.bytes)) {
+    if (const auto angles = quenvaro::console::direct_angles(event.command)) {
       written_angles_ = *angles;
     }
     return;

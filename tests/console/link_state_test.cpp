@@ -105,8 +105,9 @@ JointAngles last_direct(const quenvaro::Bytes& wire) {
   for (std::size_t at = 0; at + 3 <= wire.size();) {
     const std::size_t size = 4 + std::size_t{wire[at + 2]};
     if (at + size > wire.size()) break;
-    const quenvaro::ByteView frame(wire.data() + at, size);
-    if (const auto angles = quenvaro::console::direct_angles(frame)) last = *angles;
+    const auto payload = wire.begin() + static_cast<std::ptrdiff_t>(at) + 3;
+    const quenvaro::Command command{wire[at + 1], quenvaro::Bytes(payload, payload + wire[at + 2])};
+    if (const auto angles = quenvaro::console::direct_angles(command)) last = *angles;
     at += size;
   }
   return last;
