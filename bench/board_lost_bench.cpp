@@ -28,7 +28,7 @@ std::optional<double> cpu_after_board_lost() {
   auto* slider = link.console->find<QSlider>(QStringLiteral("servo_slider_0"));
   for (int value = 100; value < 160; ++value) slider->setValue(value);  // queued at once
   link.kill_sim();
-  for (int waited = 0; link.console->gui.connected(); waited += 10) {
+  for (int waited = 0; link.console->connection.connected(); waited += 10) {
     if (waited > 5000) {
       std::fprintf(stderr, "board_lost_bench: the console did not see the board go\n");
       return std::nullopt;

@@ -25,14 +25,17 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "console/hand_gui.h"
+#include "console/log_panel.h"
 #include "console/log_view.h"
 #include "event_loop.h"
 #include "figures.h"
 #include "response_latency.h"
-#include "support/hand_gui_access.h"
+#include "session/connection.h"
 #include "support/process_cpu.h"
+#include "support/pty_pair.h"
 #include "support/sim_process.h"
 
 namespace quenvaro::bench {
@@ -66,31 +69,31 @@ quenvaro::console::LogView& log_of(const QWidget& window) {
 
 // Fills the log up to `lines` lines, letting the event loop run now and
 // then as it does between drains.
-void fill_log(HandGUI& gui, const QWidget& window, int lines) {
+void fill_log(console::LogPanel& log, const QWidget& window, int lines) {
   for (int i = log_of(window).line_count(); i < lines; ++i) {
-    gui._log(SAMPLE_LINE);
+    log.log_lines({SAMPLE_LINE});
     if (i % 1000 == 0) QApplication::processEvents();
   }
   QApplication::processEvents();
 }
 
 // Per line, over 1000 lines appended once the log holds `lines` lines.
-double log_ms_per_line_at(HandGUI& gui, const QWidget& window, int lines) {
-  fill_log(gui, window, lines);
+double log_ms_per_line_at(console::LogPanel& log, const QWidget& window, int lines) {
+  fill_log(log, window, lines);
   constexpr int timed = 1000;
   const auto start = Clock::now();
-  for (int i = 0; i < timed; ++i) gui._log(SAMPLE_LINE);
+  for (int i = 0; i < timed; ++i) log.log_lines({SAMPLE_LINE});
   const double ms = ms_since(start) / timed;
   QApplication::processEvents();
   return ms;
 }
 
 // A line appended and drawn: the view lays out (and wraps) what it shows.
-double log_ms_per_line_shown(HandGUI& gui, const QWidget& window) {
+double log_ms_per_line_shown(console::LogPanel& log, const QWidget& window) {
   constexpr int timed = 200;
   const auto start = Clock::now();
   for (int i = 0; i < timed; ++i) {
-    gui._log(SAMPLE_LINE);
+    log.log_lines({SAMPLE_LINE});
     log_of(window).viewport()->repaint();
   }
   return ms_since(start) / timed;
@@ -108,34 +111,47 @@ double log_layout_of_shown_lines_ms(const QWidget& window) {
 
 // The GUI thread's block in one drain with 1000 events waiting: a drain
 // takes slices of them for its short budget and leaves the rest for after
-// input and painting have run.
-double drain_1000_events_ms(HandGUI& gui) {
-  const Bytes frame = build_frame(CMD.at("direct"), Bytes(8, 90));
-  for (int i = 0; i < 1000; ++i) {
-    const bool tx = i % 2 == 0;
-    HandGUITestAccess::rx_queue(gui).push(
-        LinkEvent{.kind = tx ? LinkEvent::Kind::TX : LinkEvent::Kind::RX,
-                  .bytes = tx ? frame : Bytes{0xBB, 0xF0, 0x00, 0xF0}});
+// input and painting have run. The board answers in a burst; the event loop
+// stands still until the worker has queued every answer, then runs the one
+// drain the worker's wake-up asked for.
+double drain_1000_events_ms(const QWidget& window, console::HandGUI& gui,
+                            const session::Connection& connection, testing::PtyPair& board) {
+  constexpr std::size_t answers = 999;  // behind the nop's TX
+  Bytes burst;
+  for (std::size_t i = 0; i < answers; ++i) burst.insert(burst.end(), {0xBB, 0xF0, 0x00, 0xF0});
+  window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
+  if (!connection.connected() || board.read(4).size() != 4) return -1;
+  board.write(burst);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (connection.worker().rx_queue.size() < answers + 1 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const auto start = Clock::now();
-  gui._poll_rx();
-  return ms_since(start);
+  QCoreApplication::sendPostedEvents(&gui, QEvent::MetaCall);
+  const double ms = ms_since(start);
+  window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();  // 断开
+  return ms;
 }
 
 // One run in this process: "name value" lines on stdout.
 int run_once() {
+  testing::PtyPair board;
   QWidget window;
-  HandGUI gui(&window, [] { return std::vector<quenvaro::PortInfo>{}; });
+  session::Connection connection;
+  console::HandGUI gui(&window, connection,
+                       [&board] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; });
   window.show();
   QApplication::processEvents();
   std::printf("rss_after_start %f\n", resident_mb());
-  std::printf("poll_drain_block_1000_waiting %f\n", drain_1000_events_ms(gui));
+  std::printf("poll_drain_block_1000_waiting %f\n",
+              drain_1000_events_ms(window, gui, connection, board));
+  auto& log = *window.findChild<console::LogPanel*>();
   const double rss_before_log = resident_mb();
   const int lines_before = log_of(window).line_count();
-  std::printf("log_per_line_at_1k %f\n", log_ms_per_line_at(gui, window, 1'000));
-  std::printf("log_per_line_at_10k %f\n", log_ms_per_line_at(gui, window, 10'000));
-  std::printf("log_per_line_at_100k %f\n", log_ms_per_line_at(gui, window, 100'000));
-  std::printf("log_per_line_shown_at_100k %f\n", log_ms_per_line_shown(gui, window));
+  std::printf("log_per_line_at_1k %f\n", log_ms_per_line_at(log, window, 1'000));
+  std::printf("log_per_line_at_10k %f\n", log_ms_per_line_at(log, window, 10'000));
+  std::printf("log_per_line_at_100k %f\n", log_ms_per_line_at(log, window, 100'000));
+  std::printf("log_per_line_shown_at_100k %f\n", log_ms_per_line_shown(log, window));
   std::printf("log_layout_of_shown_lines %f\n", log_layout_of_shown_lines_ms(window));
   const double rss = resident_mb();
   std::printf("rss_after_100k_log_lines %f\n", rss);
@@ -192,10 +208,12 @@ int run_idle(int seconds) {
   testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {});
   const std::string port = sim.first_line();
   QWidget window;
-  HandGUI gui(&window, [&port] { return std::vector<quenvaro::PortInfo>{{port}}; });
+  session::Connection connection;
+  console::HandGUI gui(&window, connection,
+                       [&port] { return std::vector<quenvaro::PortInfo>{{port}}; });
   window.show();
-  gui._toggle_connect();
-  if (!gui.connected()) return 1;
+  window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
+  if (!connection.connected()) return 1;
   run_loop_for(1000);  // the NOP and its answer
   const double cpu_before = testing::process_cpu_seconds();
   const auto wakeups_before = wakeups_by_thread();

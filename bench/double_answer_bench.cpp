@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -26,6 +28,7 @@
 #include "event_loop.h"
 #include "figures.h"
 #include "protocol/frame_parser.h"
+#include "session/connection.h"
 #include "session/event_text.h"
 #include "support/pty_pair.h"
 
@@ -166,19 +169,22 @@ int run(int seconds) {
   testing::PtyPair pty;
   DoubleAnswerBoard board(pty);
   QWidget window;
-  HandGUI gui(&window, [&pty] { return std::vector<quenvaro::PortInfo>{{pty.slave_path()}}; });
+  session::Connection connection;
+  console::HandGUI gui(&window, connection,
+                       [&pty] { return std::vector<quenvaro::PortInfo>{{pty.slave_path()}}; });
   window.show();
   const auto& log = *window.findChild<console::LogView*>(QStringLiteral("log_text"));
   ResponseLines lines(log, board);
-  gui._toggle_connect();
-  if (!gui.connected()) return 1;
+  window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
+  auto* slider = window.findChild<QSlider*>(QStringLiteral("servo_slider_0"));
+  if (!connection.connected() || slider == nullptr) return 1;
 
   // A slider dragged on without pause, a step every 3 ms: a step always
   // waits (the newest replacing the one before), so the worker writes one
   // every 10 ms.
   int step = 0;
   QTimer drag;
-  QObject::connect(&drag, &QTimer::timeout, [&] { gui._on_slider(0, step++ % 181); });
+  QObject::connect(&drag, &QTimer::timeout, [&] { slider->setValue(step++ % 181); });
   const std::size_t frames_before = board.frames();
   const auto start = Clock::now();
   lines.time_from(start);
@@ -191,7 +197,7 @@ int run(int seconds) {
   // What was queued goes out and is answered; its lines come within seconds.
   for (int waited = 0; waited < 5000; waited += 50) {
     run_loop_for(50);
-    if (gui.worker().tx_queue.size() == 0 && lines.shown() >= board.written()) break;
+    if (connection.worker().tx_queue.size() == 0 && lines.shown() >= board.written()) break;
   }
   print_figure("double_answer_lag_p50", {percentile(lines.lags_ms(), 0.5)}, "ms");
   print_figure("double_answer_lag_p99", {percentile(lines.lags_ms(), 0.99)}, "ms");

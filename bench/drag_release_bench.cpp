@@ -7,6 +7,7 @@
 //
 // Usage: drag_release_bench [drag_seconds]
 #include <QApplication>
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +19,7 @@
 #include "console/hand_gui.h"
 #include "console_fixture.h"
 #include "event_loop.h"
+#include "session/connection.h"
 #include "support/pty_pair.h"
 #include "wire_watch.h"
 
@@ -30,12 +32,14 @@ using Clock = std::chrono::steady_clock;
 int run(int drag_seconds) {
   testing::PtyPair board;
   QWidget window;
-  HandGUI gui(&window, [&board] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; });
+  session::Connection connection;
+  console::HandGUI gui(&window, connection,
+                       [&board] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; });
   window.show();
-  gui._toggle_connect();
+  window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
   board.read(4, 5s);  // the nop
   auto* slider = window.findChild<QSlider*>(QStringLiteral("servo_slider_0"));
-  if (!gui.connected() || slider == nullptr) return 1;
+  if (!connection.connected() || slider == nullptr) return 1;
 
   const WireWatch wire(board);
   console_test::Drag drag(slider);

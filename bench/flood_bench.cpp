@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -38,6 +39,7 @@
 #include "console/log_view.h"
 #include "event_loop.h"
 #include "figures.h"
+#include "session/connection.h"
 #include "support/pty_pair.h"
 #include "support/response_flood.h"
 
@@ -207,12 +209,14 @@ std::optional<double> burst_to_last_line(testing::PtyPair& pty, const console::L
 int run(int seconds) {
   testing::PtyPair pty;
   QWidget window;
-  HandGUI gui(&window, [&pty] { return std::vector<quenvaro::PortInfo>{{pty.slave_path()}}; });
+  session::Connection connection;
+  console::HandGUI gui(&window, connection,
+                       [&pty] { return std::vector<quenvaro::PortInfo>{{pty.slave_path()}}; });
   window.show();
   window.activateWindow();
   if (!QTest::qWaitForWindowActive(&window)) return 1;
-  gui._toggle_connect();
-  if (!gui.connected() || pty.read(4) != build_frame(CMD.at("nop"))) return 1;
+  window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
+  if (!connection.connected() || pty.read(4) != build_frame(CMD.at("nop"))) return 1;
   StopWatch stops(pty);
   run_loop_for(2000);
   const double idle_mib = resident_mib();

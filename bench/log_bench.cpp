@@ -21,6 +21,7 @@
 #include "console/hand_gui.h"
 #include "console/log_view.h"
 #include "figures.h"
+#include "session/connection.h"
 
 namespace quenvaro::bench {
 namespace {
@@ -136,7 +137,8 @@ std::vector<double> line_query_ms(console::LogView& log, std::mt19937& random) {
 int run(bool bridge) {
   if (bridge) QAccessible::setActive(true);
   QWidget window;
-  HandGUI gui(&window, [] { return std::vector<quenvaro::PortInfo>{}; });
+  session::Connection connection;
+  console::HandGUI gui(&window, connection, [] { return std::vector<quenvaro::PortInfo>{}; });
   window.show();
   QApplication::processEvents();
   console::LogView& log = log_of(window);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QEventLoop>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "console/hand_gui.h"
 #include "console/log_view.h"
 #include "event_loop.h"
+#include "session/connection.h"
 
 namespace quenvaro::bench {
 
@@ -57,10 +59,12 @@ std::vector<double> sample_responses(testing::PtyPair& board, int samples, Arm a
 std::vector<double> response_to_log_ms(testing::PtyPair& board, const std::string& port,
                                        int samples) {
   QWidget window;
-  HandGUI gui(&window, [&port] { return std::vector<quenvaro::PortInfo>{{port}}; });
+  session::Connection connection;
+  console::HandGUI gui(&window, connection,
+                       [&port] { return std::vector<quenvaro::PortInfo>{{port}}; });
   window.show();
-  gui._toggle_connect();
-  if (!gui.connected()) return {};
+  window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
+  if (!connection.connected()) return {};
   board.read(4);  // the nop
   board.write(RESPONSE);
   run_loop_for(300);

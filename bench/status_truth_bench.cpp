@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "console/hand_gui.h"
 #include "event_loop.h"
 #include "figures.h"
+#include "session/connection.h"
 #include "support/pty_pair.h"
 
 namespace quenvaro::bench {
@@ -75,13 +77,15 @@ std::optional<double> until_status(QLabel& status, Clock::time_point start,
 struct ConnectedWindow {
   testing::PtyPair board;
   QWidget window;
-  HandGUI gui{&window, [this] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; }};
+  session::Connection connection;
+  console::HandGUI gui{&window, connection,
+                       [this] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; }};
   bool nop_on_wire = false;
 
   ConnectedWindow() {
     window.show();
-    gui._toggle_connect();
-    nop_on_wire = gui.connected() && board.read(4).size() == 4;
+    window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
+    nop_on_wire = connection.connected() && board.read(4).size() == 4;
   }
   QLabel& status() const { return *window.findChild<QLabel*>(QStringLiteral("status_label")); }
 };

@@ -23,6 +23,7 @@
 #include "console/hand_gui.h"
 #include "event_loop.h"
 #include "figures.h"
+#include "session/connection.h"
 #include "support/pty_pair.h"
 #include "wire_watch.h"
 
@@ -48,13 +49,15 @@ struct Way {
 std::vector<double> stop_press_ms(const Way& way, int samples) {
   testing::PtyPair board;
   QWidget window;
-  HandGUI gui(&window, [&board] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; });
+  session::Connection connection;
+  console::HandGUI gui(&window, connection,
+                       [&board] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; });
   window.show();
-  gui._toggle_connect();
+  window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
   board.read(4, 5s);  // the nop
   auto* stop = window.findChild<QPushButton*>(QStringLiteral("stop_btn"));
   auto* slider = window.findChild<QSlider*>(QStringLiteral("servo_slider_0"));
-  if (!gui.connected() || stop == nullptr || slider == nullptr) return {};
+  if (!connection.connected() || stop == nullptr || slider == nullptr) return {};
   const WireWatch wire(board);
   std::mt19937 rng(13);
   std::vector<double> latencies;

@@ -1,20 +1,20 @@
-// The differential finger panel: a bend and a swing slider per finger,
-// mixed into that finger's two servo angles.
-#include "console/hand_gui.h"
+#include "console/finger_panel.h"
 
 #include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "console/widget_helpers.h"
-#include "hand/hand.h"
 
-using namespace quenvaro::console;
-using namespace quenvaro::hand;
+namespace quenvaro::console {
+
+using namespace hand;
+using session::BASE_MAX;
+using session::BASE_MIN;
+using session::FLEX_MAX;
+using session::FLEX_MIN;
 
 namespace {
 
@@ -30,9 +30,9 @@ QLabel* value_label(const QString& object_name) {
 
 }  // namespace
 
-QWidget* HandGUI::build_finger_panel() {
-  auto* panel = new QGroupBox(QStringLiteral("手指差动控制 (弯曲/伸直 + 左右摆动)"));
-  auto* column = new QVBoxLayout(panel);
+FingerPanel::FingerPanel(QWidget* parent)
+    : QGroupBox(QStringLiteral("手指差动控制 (弯曲/伸直 + 左右摆动)"), parent) {
+  auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 2, 0, 0);
   column->setSpacing(0);
   auto* rows = new QGridLayout;
@@ -41,79 +41,67 @@ QWidget* HandGUI::build_finger_panel() {
   rows->setVerticalSpacing(2);  // 1 px above and below each row
   rows->setColumnStretch(FlexSlider, 1);
   rows->setColumnStretch(BaseSlider, 1);
-  for (int f = 0; f < FINGER_COUNT; ++f) {
-    const auto i = static_cast<std::size_t>(f);
-    const QString name = QString::fromUtf8(FINGERS[i].label);
-    FingerRow& row = finger_rows_[i];
-    row.flex = {make_slider(FLEX_MIN, FLEX_MAX, false, name + QStringLiteral(" 弯曲"),
-                            QStringLiteral("diff_flex_slider_%1").arg(f)),
-                value_label(QStringLiteral("diff_flex_label_%1").arg(f))};
-    row.base = {make_slider(BASE_MIN, BASE_MAX, false, name + QStringLiteral(" 摆动"),
-                            QStringLiteral("diff_base_slider_%1").arg(f)),
-                value_label(QStringLiteral("diff_base_label_%1").arg(f))};
-    set_diff(f, diff_flex_vars[i], diff_base_vars[i]);
-    QObject::connect(row.flex.slider, &QSlider::valueChanged, context_,
-                     [this, f](int position) { _on_diff_flex(f, position); });
-    QObject::connect(row.base.slider, &QSlider::valueChanged, context_,
-                     [this, f](int position) { _on_diff_base(f, position); });
-
-    rows->addWidget(make_label(name, 5), f, Name);
-    rows->addWidget(make_label(QStringLiteral("弯曲◀▶伸直"), 8), f, FlexText);
-    rows->addWidget(row.flex.slider, f, FlexSlider);
-    rows->addWidget(row.flex.label, f, FlexValue);
-    // 8 px before the swing text, on top of the grid's 4.
-    rows->addLayout(padded(make_label(QStringLiteral("右摆◀▶左摆"), 8), 4, 0, 0, 0), f, BaseText);
-    rows->addWidget(row.base.slider, f, BaseSlider);
-    rows->addWidget(row.base.label, f, BaseValue);
-  }
+  for (int f = 0; f < FINGER_COUNT; ++f) add_row(rows, f);
   column->addLayout(rows);
 
-  auto* centre = make_button(QStringLiteral("全部归中 (%1°)").arg(ANGLE_CENTRE),
-                             QStringLiteral("diff_mid_btn"));
-  centre->setAccessibleName(QStringLiteral("手指差动 全部归中"));
-  QObject::connect(centre, &QPushButton::clicked, context_, [this] { _diff_mid(); });
-  auto* button_row = padded(centre, 4, 2, 0, 2);
+  auto* centre_btn = make_button(QStringLiteral("全部归中 (%1°)").arg(ANGLE_CENTRE),
+                                 QStringLiteral("diff_mid_btn"));
+  centre_btn->setAccessibleName(QStringLiteral("手指差动 全部归中"));
+  connect(centre_btn, &QPushButton::clicked, this, &FingerPanel::centre_clicked);
+  auto* button_row = padded(centre_btn, 4, 2, 0, 2);
   button_row->addStretch(1);
   column->addLayout(button_row);
   column->addStretch(1);
-  return panel;
 }
 
-void HandGUI::_on_diff_flex(int finger, double position) {
+void FingerPanel::add_row(QGridLayout* rows, int f) {
+  const auto i = static_cast<std::size_t>(f);
+  const QString name = QString::fromUtf8(FINGERS[i].label);
+  Row& row = rows_[i];
+  row.flex = make_slider(FLEX_MIN, FLEX_MAX, false, name + QStringLiteral(" 弯曲"),
+                         QStringLiteral("diff_flex_slider_%1").arg(f));
+  row.flex_label = value_label(QStringLiteral("diff_flex_label_%1").arg(f));
+  row.base = make_slider(BASE_MIN, BASE_MAX, false, name + QStringLiteral(" 摆动"),
+                         QStringLiteral("diff_base_slider_%1").arg(f));
+  row.base_label = value_label(QStringLiteral("diff_base_label_%1").arg(f));
+  set_finger(f, flex_[i], base_[i]);
+  connect(row.flex, &QSlider::valueChanged, this,
+          [this, f](int position) { emit flex_moved(f, position); });
+  connect(row.base, &QSlider::valueChanged, this,
+          [this, f](int position) { emit base_moved(f, position); });
+
+  rows->addWidget(make_label(name, 5), f, Name);
+  rows->addWidget(make_label(QStringLiteral("弯曲◀▶伸直"), 8), f, FlexText);
+  rows->addWidget(row.flex, f, FlexSlider);
+  rows->addWidget(row.flex_label, f, FlexValue);
+  // 8 px before the swing text, on top of the grid's 4.
+  rows->addLayout(padded(make_label(QStringLiteral("右摆◀▶左摆"), 8), 4, 0, 0, 0), f, BaseText);
+  rows->addWidget(row.base, f, BaseSlider);
+  rows->addWidget(row.base_label, f, BaseValue);
+}
+
+void FingerPanel::set_finger(int finger, int flex, int base) {
   const auto i = static_cast<std::size_t>(finger);
-  set_diff(finger, slider_value(position, FLEX_MIN, FLEX_MAX), diff_base_vars[i]);
-  _diff_compute_and_send(finger);
+  flex_[i] = flex;
+  base_[i] = base;
+  const Row& row = rows_[i];
+  const QSignalBlocker quiet_flex(row.flex);
+  const QSignalBlocker quiet_base(row.base);
+  row.flex->setValue(flex);
+  row.base->setValue(base);
+  row.flex_label->setText(QString::number(flex));
+  row.base_label->setText(QString::number(base));
 }
 
-void HandGUI::_on_diff_base(int finger, double position) {
-  const auto i = static_cast<std::size_t>(finger);
-  set_diff(finger, diff_flex_vars[i], slider_value(position, BASE_MIN, BASE_MAX));
-  _diff_compute_and_send(finger);
+void FingerPanel::centre() {
+  for (int f = 0; f < FINGER_COUNT; ++f) set_finger(f, 0, ANGLE_CENTRE);
 }
 
-void HandGUI::_diff_compute_and_send(int finger) {
-  const auto i = static_cast<std::size_t>(finger);
-  const auto angles = mix_finger(diff_base_vars[i], diff_flex_vars[i]);
-  set_servo(joint1_servo(finger), angles.joint1);
-  set_servo(joint2_servo(finger), angles.joint2);
-  send_angles();
+void FingerPanel::let_go() {
+  for (const Row& row : rows_) {
+    row.flex->let_go();
+    row.base->let_go();
+  }
 }
 
-void HandGUI::_diff_mid() {
-  for (int f = 0; f < FINGER_COUNT; ++f) set_diff(f, 0, ANGLE_CENTRE);
-  for (int servo = 0; servo < SERVO_COUNT; ++servo) set_servo(servo, ANGLE_CENTRE);
-  send_angles();
-}
-
-void HandGUI::set_diff(int finger, int flex, int base) {
-  const auto i = static_cast<std::size_t>(finger);
-  diff_flex_vars[i] = flex;
-  diff_base_vars[i] = base;
-  const FingerRow& row = finger_rows_[i];
-  const QSignalBlocker quiet_flex(row.flex.slider);
-  const QSignalBlocker quiet_base(row.base.slider);
-  row.flex.slider->setValue(flex);
-  row.base.slider->setValue(base);
-  row.flex.label->setText(QString::number(flex));
-  row.base.label->setText(QString::number(base));
-}
+}  // namespace quenvaro::console

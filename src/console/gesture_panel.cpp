@@ -1,48 +1,42 @@
-// The gesture and hand-side panel: presets the board performs by itself.
-#include "console/hand_gui.h"
-
-#include <array>
+#include "console/gesture_panel.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "console/gesture_table.h"
 #include "console/widget_helpers.h"
+#include "session/gesture_table.h"
 
-using quenvaro::console::GESTURES;
-using quenvaro::console::make_button;
-using quenvaro::console::make_label;
+namespace quenvaro::console {
 
 namespace {
 
 constexpr int GESTURE_COLUMNS = 3;
 
-struct Side {
+struct SideButton {
   const char* label;
-  const char* value;
+  const char* value;  // the object name's end
+  Side side;
 };
-constexpr std::array<Side, 2> SIDES{{{"右手", "R"}, {"左手", "L"}}};
+constexpr std::array<SideButton, 2> SIDES{{{"右手", "R", Side::Right}, {"左手", "L", Side::Left}}};
 
 }  // namespace
 
-QWidget* HandGUI::build_gesture_panel() {
-  auto* panel = new QGroupBox(QStringLiteral("手势命令"));
-  auto* grid = new QGridLayout(panel);
+GesturePanel::GesturePanel(QWidget* parent) : QGroupBox(QStringLiteral("手势命令"), parent) {
+  auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   grid->setSpacing(4);  // 2 px around each button
   int k = 0;
-  for (const auto& gesture : GESTURES) {
+  for (const auto& gesture : session::GESTURES) {
     const std::uint8_t command = gesture.command;
-    auto* button = make_button(
-        QString::fromUtf8(gesture.label),
-        QStringLiteral("gesture_") + QString::fromStdString(quenvaro::command_name(command)), 8);
-    QObject::connect(button, &QPushButton::clicked, context_,
-                     [this, command] { _gesture(command); });
+    auto* button =
+        make_button(QString::fromUtf8(gesture.label),
+                    QStringLiteral("gesture_") + QString::fromStdString(command_name(command)), 8);
+    connect(button, &QPushButton::clicked, this,
+            [this, command] { emit gesture_clicked(command); });
     grid->addWidget(button, k / GESTURE_COLUMNS, k % GESTURE_COLUMNS);
     ++k;
   }
@@ -51,45 +45,36 @@ QWidget* HandGUI::build_gesture_panel() {
   const int hand_row = (k + GESTURE_COLUMNS - 1) / GESTURE_COLUMNS;
   grid->addLayout(build_hand_row(), hand_row, 0, 1, GESTURE_COLUMNS);
   grid->setRowStretch(hand_row + 1, 1);  // the buttons stay at the top of a tall cell
-  return panel;
 }
 
-QLayout* HandGUI::build_hand_row() {
+QLayout* GesturePanel::build_hand_row() {
   auto* row = new QHBoxLayout;
   // 8 px below the buttons' own 2 px, of which the grid spacing gives 4.
   row->setContentsMargins(0, 2 + 8 - 4, 0, 2);
   row->setSpacing(0);
   row->addWidget(make_label(QStringLiteral("手:")));
 
-  auto* group = new QButtonGroup(context_);
+  auto* group = new QButtonGroup(this);
   for (std::size_t k = 0; k < SIDES.size(); ++k) {
-    const Side& side = SIDES[k];
-    auto* radio = new QRadioButton(QString::fromUtf8(side.label));
-    radio->setObjectName(QStringLiteral("side_") + QLatin1String(side.value));
+    const SideButton& button = SIDES[k];
+    auto* radio = new QRadioButton(QString::fromUtf8(button.label));
+    radio->setObjectName(QStringLiteral("side_") + QLatin1String(button.value));
     group->addButton(radio);
     side_buttons_[k] = radio;
-    const std::string value = side.value;
     // clicked, not toggled: a click on the side already chosen sends it again.
-    QObject::connect(radio, &QRadioButton::clicked, context_, [this, value] {
-      // A side that cannot be sent is not shown: the board keeps its own.
-      if (connection_.connected()) side_var = value;
-      show_side();
-      _set_side();  // while disconnected, only the refusal is logged
-    });
+    connect(radio, &QRadioButton::clicked, this,
+            [this, side = button.side] { emit side_clicked(side); });
     row->addSpacing(4);
     row->addWidget(radio);
     row->addSpacing(4);
   }
-  show_side();
+  set_side(side_);
   row->addStretch(1);
 
   auto* stop_btn = make_button(QStringLiteral("停止"), QStringLiteral("stop_btn"), 5);
-  // On the press, not the release: mouse, touch, Space and the accessible
-  // press (whose animated click releases only 100 ms later) all press it.
-  QObject::connect(stop_btn, &QPushButton::pressed, context_, [this] { send_stop(); });
+  connect(stop_btn, &QPushButton::pressed, this, &GesturePanel::stop_pressed);
   auto* repeat_btn = make_button(QStringLiteral("重复"), QStringLiteral("repeat_btn"), 5);
-  QObject::connect(repeat_btn, &QPushButton::clicked, context_,
-                   [this] { _send(quenvaro::CMD.at("repeat")); });
+  connect(repeat_btn, &QPushButton::clicked, this, &GesturePanel::repeat_clicked);
   row->addSpacing(2);
   row->addWidget(stop_btn);
   row->addSpacing(2 + 2);
@@ -98,15 +83,10 @@ QLayout* HandGUI::build_hand_row() {
   return row;
 }
 
-void HandGUI::_gesture(std::uint8_t command) { _send(command); }
-
-void HandGUI::show_side() {
-  for (std::size_t k = 0; k < SIDES.size(); ++k) {
-    side_buttons_[k]->setChecked(side_var == SIDES[k].value);
-  }
+void GesturePanel::set_side(Side side) {
+  side_ = side;
+  for (std::size_t k = 0; k < SIDES.size(); ++k)
+    side_buttons_[k]->setChecked(side == SIDES[k].side);
 }
 
-void HandGUI::_set_side() {
-  const quenvaro::Side side = side_var == "R" ? quenvaro::Side::Right : quenvaro::Side::Left;
-  _send(quenvaro::CMD.at("set_side"), {static_cast<std::uint8_t>(side)});
-}
+}  // namespace quenvaro::console

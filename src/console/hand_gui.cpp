@@ -7,43 +7,41 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "console/connection_bar.h"
+#include "console/finger_panel.h"
+#include "console/gesture_panel.h"
 #include "console/gui_wakeup.h"
-#include "console/port_box.h"
-#include "console/port_watch.h"
+#include "console/log_panel.h"
+#include "console/servo_panel.h"
 #include "console/widget_helpers.h"
 
-using quenvaro::console::padded;
-using quenvaro::console::separator;
+namespace quenvaro::console {
 
-HandGUI::HandGUI(QWidget* root_window, PortLister list_ports, const PortWatcherMaker& watch_ports,
-                 const quenvaro::session::TimeSource& time)
+HandGUI::HandGUI(QWidget* root_window, session::Connection& connection, PortLister list_ports,
+                 const PortWatcherMaker& watch_ports)
     : root(prepare_window(root_window)),
-      connection_({}, time),
-      list_ports_(std::move(list_ports)),
-      context_(new QObject(root_window)) {
-  deadline_timer_ = new QTimer(context_);
+      connection_(connection),
+      list_ports_(std::move(list_ports)) {
+  deadline_timer_ = new QTimer(this);
   deadline_timer_->setSingleShot(true);
   deadline_timer_->setTimerType(Qt::PreciseTimer);  // never before the deadline
-  QObject::connect(deadline_timer_, &QTimer::timeout, context_, [this] { _poll_rx(); });
-  drain_timer_ = new QTimer(context_);
+  connect(deadline_timer_, &QTimer::timeout, this, &HandGUI::_poll_rx);
+  drain_timer_ = new QTimer(this);
   drain_timer_->setSingleShot(true);
-  QObject::connect(drain_timer_, &QTimer::timeout, context_, [this] { _poll_rx(); });
-  wakeup_ = std::make_shared<quenvaro::console::GuiWakeup>(context_, [this] { _poll_rx(); });
+  connect(drain_timer_, &QTimer::timeout, this, &HandGUI::_poll_rx);
+  wakeup_ = std::make_shared<GuiWakeup>(this, [this] { _poll_rx(); });
   connection_.set_listener([wakeup = wakeup_] { wakeup->post(); });
   _build_ui();
+  wire_panels();
   bind_keys();
-  new quenvaro::console::PortWatch(
-      watch_ports ? watch_ports() : nullptr, port_cb, [this] { _refresh_ports(); }, context_);
+  bar_->watch(watch_ports ? watch_ports() : nullptr);
   _poll_rx();
 }
 
 HandGUI::~HandGUI() {
-  // The worker thread may still post until the worker is gone: from now on
-  // that reaches nothing.
+  // The worker thread may post until its owner ends it: from now on that
+  // reaches nothing.
   wakeup_->detach();
-  // The context may already be gone with root; otherwise it takes the timer
-  // and every connection with it, so no handler can reach a dead HandGUI.
-  delete context_.data();
 }
 
 QWidget* HandGUI::prepare_window(QWidget* window) {
@@ -57,33 +55,59 @@ void HandGUI::_build_ui() {
   window->setContentsMargins(0, 0, 0, 0);
   window->setSpacing(0);
 
-  window->addLayout(build_connection_bar());
+  bar_ = new ConnectionBar;
+  bar_->show_ports(list_ports_(), nullptr);  // before the log: an empty list is no news yet
+  window->addWidget(bar_);
   window->addLayout(separator());
 
+  gestures_ = new GesturePanel;
+  servos_ = new ServoPanel;
+  fingers_ = new FingerPanel;
   auto* middle = new QGridLayout;
   middle->setContentsMargins(8, 4, 8, 4);
   middle->setSpacing(0);
   middle->setColumnStretch(0, 1);
   middle->setColumnStretch(1, 1);
-  middle->addLayout(padded(build_gesture_panel(), 0, 0, 4, 0), 0, 0);
-  middle->addLayout(padded(build_servo_panel(), 4, 0, 0, 0), 0, 1);
-  middle->addLayout(padded(build_finger_panel(), 0, 4, 4, 0), 1, 0, 1, 2);
+  middle->addLayout(padded(gestures_, 0, 0, 4, 0), 0, 0);
+  middle->addLayout(padded(servos_, 4, 0, 0, 0), 0, 1);
+  middle->addLayout(padded(fingers_, 0, 4, 4, 0), 1, 0, 1, 2);
   window->addLayout(middle, 1);
 
   window->addLayout(separator());
-  window->addLayout(padded(build_log_panel(), 8, 0, 8, 4), 1);
+  log_ = new LogPanel;
+  window->addLayout(padded(log_, 8, 0, 8, 4), 1);
+}
+
+void HandGUI::wire_panels() {
+  connect(bar_, &ConnectionBar::refresh_requested, this, &HandGUI::_refresh_ports);
+  connect(bar_, &ConnectionBar::connect_clicked, this, &HandGUI::_toggle_connect);
+  connect(gestures_, &GesturePanel::gesture_clicked, this, &HandGUI::_gesture);
+  connect(gestures_, &GesturePanel::side_clicked, this, &HandGUI::_set_side);
+  connect(gestures_, &GesturePanel::stop_pressed, this, &HandGUI::send_stop);
+  connect(gestures_, &GesturePanel::repeat_clicked, this, [this] { _send(CMD.at("repeat")); });
+  // The positions are whole; the handlers take any real one.
+  connect(servos_, &ServoPanel::slider_moved, this,
+          [this](int servo, int position) { _on_slider(servo, position); });
+  connect(servos_, &ServoPanel::centre_clicked, this, &HandGUI::_all_mid);
+  connect(fingers_, &FingerPanel::flex_moved, this,
+          [this](int finger, int position) { _on_diff_flex(finger, position); });
+  connect(fingers_, &FingerPanel::base_moved, this,
+          [this](int finger, int position) { _on_diff_base(finger, position); });
+  connect(fingers_, &FingerPanel::centre_clicked, this, &HandGUI::_diff_mid);
 }
 
 void HandGUI::bind_keys() {
   // Window-wide, so they work whichever control has the focus.
   auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), root);
   refresh->setContext(Qt::WindowShortcut);
-  QObject::connect(refresh, &QShortcut::activated, context_, [this] { _refresh_ports(); });
+  connect(refresh, &QShortcut::activated, this, &HandGUI::_refresh_ports);
   auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), root);
   stop->setContext(Qt::WindowShortcut);
-  QObject::connect(stop, &QShortcut::activated, context_, [this] {
+  connect(stop, &QShortcut::activated, this, [this] {
     // Esc in the open port list means "close the list", nothing more.
-    if (port_cb->list_has_keys()) return;
+    if (bar_->list_has_keys()) return;
     send_stop();
   });
 }
+
+}  // namespace quenvaro::console

@@ -1,14 +1,14 @@
-// The log panel: the operator's only channel, one line per message.
-#include "console/hand_gui.h"
+#include "console/log_panel.h"
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QTime>
 
 #include "console/log_format.h"
 #include "console/log_view.h"
+
+namespace quenvaro::console {
 
 namespace {
 
@@ -31,27 +31,25 @@ QFont log_font() {
 
 }  // namespace
 
-QWidget* HandGUI::build_log_panel() {
-  auto* frame = new QGroupBox(QStringLiteral("通信日志"));
-  auto* layout = new QHBoxLayout(frame);
+LogPanel::LogPanel(QWidget* parent) : QGroupBox(QStringLiteral("通信日志"), parent) {
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
 
-  log_text = new quenvaro::console::LogView;
-  log_text->setObjectName(QStringLiteral("log_text"));
-  log_text->setAccessibleName(QStringLiteral("通信日志"));
-  log_text->setFont(log_font());
-  log_text->set_visible_lines(LOG_LINES, LOG_MIN_LINES);
-  layout->addWidget(log_text);
-  return frame;
+  log_text_ = new LogView;
+  log_text_->setObjectName(QStringLiteral("log_text"));
+  log_text_->setAccessibleName(QStringLiteral("通信日志"));
+  log_text_->setFont(log_font());
+  log_text_->set_visible_lines(LOG_LINES, LOG_MIN_LINES);
+  layout->addWidget(log_text_);
 }
 
-void HandGUI::_log(const QString& message) { log_lines({message}); }
-
-void HandGUI::log_lines(const QStringList& messages) {
+void LogPanel::log_lines(const QStringList& messages) {
   if (messages.isEmpty()) return;
   const QTime now = QTime::currentTime();
   QStringList lines;
   lines.reserve(messages.size());
-  for (const QString& message : messages) lines << quenvaro::console::log_line(now, message);
-  log_text->append_lines(lines);
+  for (const QString& message : messages) lines << log_line(now, message);
+  log_text_->append_lines(lines);
 }
+
+}  // namespace quenvaro::console

@@ -1,31 +1,28 @@
-// What the panels show against what the hand was told. The sliders hold the
-// operator's targets; a stop or a disconnect can throw queued `direct`
-// frames away, and then the servo panel goes back to the last frame that
-// was written, so the next one carries what the hand last heard plus the
+// What the servo panel shows against what the hand was told. The sliders
+// hold the operator's targets; a stop or a disconnect can throw queued
+// `direct` commands away, and then the servo panel goes back to the last
+// one written, so the next frame carries what the hand last heard plus the
 // operator's new move. A stop or a lost link also ends any drag.
 // What a stop threw away is known only when the worker writes the stop (at
 // most 10 ms after the frame before it): a keyboard move made in between
 // still carries the old targets, and the panel drops it when it goes back.
 #include "console/hand_gui.h"
 
-#include "console/widget_helpers.h"
+#include "console/finger_panel.h"
+#include "console/servo_panel.h"
 
-using quenvaro::LinkEvent;
+namespace quenvaro::console {
 
-void HandGUI::note_event(const quenvaro::session::Connection::Taken& taken) {
+void HandGUI::note_event(const session::Connection::Taken& taken) {
   const LinkEvent& event = taken.event;
   if (event.kind == LinkEvent::Kind::TX) {
-    if (const auto angles = quenvaro::console::direct_angles(event.bytes)) {
-      written_angles_ = *angles;
-    }
+    if (const auto angles = session::direct_angles(event.command)) written_angles_ = *angles;
     return;
   }
   // Every frame written before the stop has been seen by now: the worker
   // posts this just before the stop's own TX. A late one of an earlier
   // connection would undo moves already sent on the current one.
-  if (event.kind == LinkEvent::Kind::Discarded && taken.current) {
-    show_written_angles();
-  }
+  if (event.kind == LinkEvent::Kind::Discarded && taken.current) show_written_angles();
 }
 
 void HandGUI::after_drain() {
@@ -39,15 +36,14 @@ void HandGUI::after_drain() {
 void HandGUI::show_written_angles() {
   // The differential values stay, as after the centre button: the next bend
   // or swing recomputes its finger from them.
-  for (int servo = 0; servo < quenvaro::console::SERVO_COUNT; ++servo) {
+  for (int servo = 0; servo < hand::SERVO_COUNT; ++servo) {
     set_servo(servo, written_angles_[static_cast<std::size_t>(servo)]);
   }
 }
 
 void HandGUI::let_go_of_sliders() {
-  for (const SliderRow& row : servo_rows_) row.slider->let_go();
-  for (const FingerRow& row : finger_rows_) {
-    row.flex.slider->let_go();
-    row.base.slider->let_go();
-  }
+  servos_->let_go();
+  fingers_->let_go();
 }
+
+}  // namespace quenvaro::console

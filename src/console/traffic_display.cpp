@@ -9,6 +9,8 @@
 
 #include "session/event_text.h"
 
+namespace quenvaro::console {
+
 namespace {
 
 using std::chrono::steady_clock;
@@ -30,7 +32,7 @@ void HandGUI::_poll_rx() {
   const auto budget_end = steady_clock::now() + DRAIN_BUDGET;
   bool more = true;
   while (more && steady_clock::now() < budget_end) {
-    const quenvaro::session::Connection::Slice slice = connection_.take(DRAIN_SLICE);
+    const session::Connection::Slice slice = connection_.take(DRAIN_SLICE);
     more = slice.more;
     // The lines of one slice go into the log together: laying out and
     // scrolling once for a burst instead of once per line.
@@ -45,7 +47,7 @@ void HandGUI::_poll_rx() {
       }
     }
     if (slice.dropped > 0) {
-      lines << QString::fromStdString(quenvaro::session::dropped_responses_text(slice.dropped));
+      lines << QString::fromStdString(session::dropped_responses_text(slice.dropped));
     }
     log_lines(lines);
   }
@@ -62,3 +64,5 @@ void HandGUI::_poll_rx() {
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - connection_.now());
   deadline_timer_->start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
 }
+
+}  // namespace quenvaro::console

@@ -149,6 +149,7 @@ bool SerialWorker::write_step(SerialPort& port, std::uint64_t connection) {
   if (!failure) {
     post(LinkEvent{.kind = LinkEvent::Kind::TX,
                    .bytes = std::move(frame),
+                   .command = std::move(*command),
                    .connection = connection,
                    .time = written});
   } else {

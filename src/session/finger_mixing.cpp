@@ -26,16 +26,10 @@ Bytes direct_payload(const JointAngles& angles) {
   return payload;
 }
 
-std::optional<JointAngles> direct_angles(ByteView frame) {
-  constexpr std::size_t payload_at = 3;  // behind header, id and length
-  if (frame.size() != payload_at + SERVO_COUNT + 1 || frame[1] != CMD.at("direct") ||
-      frame[2] != SERVO_COUNT) {
-    return std::nullopt;
-  }
+std::optional<JointAngles> direct_angles(const Command& command) {
+  if (command.id != CMD.at("direct") || command.payload.size() != SERVO_COUNT) return std::nullopt;
   JointAngles angles{};
-  for (std::size_t servo = 0; servo < angles.size(); ++servo) {
-    angles[servo] = frame[payload_at + servo];
-  }
+  std::copy(command.payload.begin(), command.payload.end(), angles.begin());
   return angles;
 }
 

@@ -19,21 +19,21 @@ namespace console_test {
 
 using namespace std::chrono_literals;
 
-Console::Console() : ports{board.slave_path()}, gui(&root, lister()) {}
+Console::Console() : ports{board.slave_path()}, gui(&root, connection, lister()) {}
 
 Console::Console(std::vector<std::string> listed_ports)
-    : ports(std::move(listed_ports)), gui(&root, lister()) {}
+    : ports(std::move(listed_ports)), gui(&root, connection, lister()) {}
 
 Console::Console(const quenvaro::session::TimeSource& time)
-    : ports{board.slave_path()}, gui(&root, lister(), quenvaro::watch_system_ports, time) {}
+    : ports{board.slave_path()}, connection({}, time), gui(&root, connection, lister()) {}
 
 Console::Console(SystemPorts /*system*/)
-    : gui(&root, [this] {
+    : gui(&root, connection, [this] {
         ++list_calls;
         return quenvaro::list_port_infos();
       }) {}
 
-HandGUI::PortLister Console::lister() {
+quenvaro::console::HandGUI::PortLister Console::lister() {
   return [this] {
     ++list_calls;
     std::vector<quenvaro::PortInfo> listed;
@@ -44,8 +44,14 @@ HandGUI::PortLister Console::lister() {
 }
 
 bool Console::connect_board() {
-  find<QPushButton>(QStringLiteral("connect_btn"))->click();
-  return gui.connected() && board.read(4) == hex("AA 00 00 00");
+  click(QStringLiteral("connect_btn"));
+  return connection.connected() && board.read(4) == hex("AA 00 00 00");
+}
+
+void Console::click(const QString& object_name) {
+  auto* button = find<QPushButton>(object_name);
+  QVERIFY2(button != nullptr, qPrintable(object_name));
+  QTest::mouseClick(button, Qt::LeftButton);
 }
 
 namespace {
@@ -90,8 +96,8 @@ QLabel* Console::base_label(std::size_t finger) const {
   return find<QLabel>(QStringLiteral("diff_base_label_%1").arg(finger));
 }
 
-quenvaro::console::JointAngles Console::shown_angles() const {
-  quenvaro::console::JointAngles angles{};
+quenvaro::session::JointAngles Console::shown_angles() const {
+  quenvaro::session::JointAngles angles{};
   for (std::size_t s = 0; s < angles.size(); ++s) angles[s] = servo_slider(s)->value();
   return angles;
 }
@@ -121,12 +127,12 @@ bool Console::show_active() {
 }
 
 bool Console::queue_empty() {
-  return QTest::qWaitFor([this] { return gui.worker().tx_queue.size() == 0; }, 10'000);
+  return QTest::qWaitFor([this] { return connection.worker().tx_queue.size() == 0; }, 10'000);
 }
 
-quenvaro::Bytes direct_frame(const quenvaro::console::JointAngles& angles) {
+quenvaro::Bytes direct_frame(const quenvaro::session::JointAngles& angles) {
   return quenvaro::build_frame(quenvaro::CMD.at("direct"),
-                               quenvaro::console::direct_payload(angles));
+                               quenvaro::session::direct_payload(angles));
 }
 
 namespace {

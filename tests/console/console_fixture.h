@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include "console/hand_gui.h"
+#include "session/connection.h"
+#include "session/finger_mixing.h"
 #include "support/hex.h"
 #include "support/pty_pair.h"
 
@@ -34,6 +36,8 @@ class Console {
 
   // Presses "连接"; true once the board side has received the NOP frame.
   bool connect_board();
+  // Clicks the button of that object name ("refresh_btn", "gesture_rock").
+  void click(const QString& object_name);
   // The log's messages without their time stamps.
   QStringList messages() const;
   int line_count() const;  // cheaper than messages().size() on a long log
@@ -58,7 +62,7 @@ class Console {
   QLabel* flex_label(std::size_t finger) const;
   QLabel* base_label(std::size_t finger) const;
   // The eight angles the servo sliders show.
-  quenvaro::console::JointAngles shown_angles() const;
+  quenvaro::session::JointAngles shown_angles() const;
   // The port the drop-down shows as chosen: its current entry, or the last
   // name kept when the list is empty.
   QString chosen_port() const;
@@ -70,14 +74,16 @@ class Console {
   std::vector<std::string> ports;
   int list_calls = 0;
   QWidget root;
-  HandGUI gui;  // after root: destroyed first
+  // The window's link, as the entry point gives it one.
+  quenvaro::session::Connection connection;
+  quenvaro::console::HandGUI gui;  // after root and connection: destroyed first
 
  private:
-  HandGUI::PortLister lister();
+  quenvaro::console::HandGUI::PortLister lister();
 };
 
 // The frame of `direct` for the eight angles.
-quenvaro::Bytes direct_frame(const quenvaro::console::JointAngles& angles);
+quenvaro::Bytes direct_frame(const quenvaro::session::JointAngles& angles);
 using quenvaro::testing::hex;
 
 // An operator's hand on a slider, through its mouse events: pressed on the

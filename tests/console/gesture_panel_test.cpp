@@ -12,8 +12,8 @@
 #include <QSlider>
 #include <QTest>
 
-#include "console/gesture_table.h"
 #include "console_fixture.h"
+#include "session/gesture_table.h"
 
 using console_test::Console;
 using console_test::hex;
@@ -208,7 +208,7 @@ class GesturePanelTest : public QObject {
       }
     }
     // gestures, stop/repeat, sides, centres
-    QCOMPARE(buttons.size(), qsizetype(quenvaro::console::GESTURES.size()) + 2 + 2 + 2);
+    QCOMPARE(buttons.size(), qsizetype(quenvaro::session::GESTURES.size()) + 2 + 2 + 2);
     int attempts = 0;
     for (QAbstractButton* button : buttons) {
       QTest::mouseClick(button, Qt::LeftButton);
@@ -225,7 +225,7 @@ class GesturePanelTest : public QObject {
       QCOMPARE(c.count(NOT_CONNECTED), attempts);
     }
     QCOMPARE(c.messages().size(), attempts);  // and nothing else
-    QCOMPARE(c.gui.worker().tx_queue.size(), std::size_t{0});
+    QCOMPARE(c.connection.worker().tx_queue.size(), std::size_t{0});
   }
 };
 

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "console_fixture.h"
-#include "support/hand_gui_access.h"
 #include "support/manual_clock.h"
 #include "support/response_flood.h"
 
@@ -20,7 +19,7 @@ using console_test::Console;
 using console_test::direct_frame;
 using console_test::hex;
 using console_test::NOT_CONNECTED;
-using quenvaro::console::JointAngles;
+using quenvaro::session::JointAngles;
 using quenvaro::testing::ManualClock;
 using namespace std::chrono_literals;
 
@@ -50,7 +49,10 @@ bool shows_disconnected(const Console& c) {
 // Queues `count` gestures, faster than the worker writes them (one per
 // 10 ms); unlike slider steps, none replaces another.
 void queue_gestures(Console& c, int count) {
-  for (int k = 0; k < count; ++k) c.gui._gesture(static_cast<std::uint8_t>(1 + k % 10));
+  for (int k = 0; k < count; ++k) {
+    const auto id = static_cast<std::uint8_t>(1 + k % 10);
+    c.click(QStringLiteral("gesture_") + QString::fromStdString(quenvaro::command_name(id)));
+  }
 }
 
 int count_gestures_sent(const QStringList& lines) {
@@ -101,12 +103,13 @@ bool shows_all_in_order(const Console& c, std::size_t count) {
 // The angles of the last `direct` frame among the frames the board
 // received, or 90 each if there is none.
 JointAngles last_direct(const quenvaro::Bytes& wire) {
-  JointAngles last = quenvaro::console::CENTRED_ANGLES;
+  JointAngles last = quenvaro::session::CENTRED_ANGLES;
   for (std::size_t at = 0; at + 3 <= wire.size();) {
     const std::size_t size = 4 + std::size_t{wire[at + 2]};
     if (at + size > wire.size()) break;
-    const quenvaro::ByteView frame(wire.data() + at, size);
-    if (const auto angles = quenvaro::console::direct_angles(frame)) last = *angles;
+    const auto payload = wire.begin() + static_cast<std::ptrdiff_t>(at) + 3;
+    const quenvaro::Command command{wire[at + 1], quenvaro::Bytes(payload, payload + wire[at + 2])};
+    if (const auto angles = quenvaro::session::direct_angles(command)) last = *angles;
     at += size;
   }
   return last;
@@ -133,25 +136,28 @@ class LinkStateTest : public QObject {
     QCOMPARE(c.messages().last(), QStringLiteral("未收到响应: cmd=0x00"));
   }
 
+  // The deadline timer is armed on the real clock for what the manual one
+  // says is left, so it finds the nop due once the clock is set past it.
   void silentBoardIsReportedOnceAndAnAnswerTurnsItGreen() {
     ManualClock clock;
     Console c(clock);
     QVERIFY(c.connect_board());
     QTRY_VERIFY(c.messages().contains(QStringLiteral("发送: AA 00 00 00")));
-    c.gui._poll_rx();
     QVERIFY(shows_answering(c));  // the time stands still: nothing is due
     clock.set_ahead(RESPONSE_TIMEOUT);
-    c.gui._poll_rx();
-    QCOMPARE(c.messages().last(), QStringLiteral("未收到响应: cmd=0x00"));
+    QTRY_COMPARE_WITH_TIMEOUT(c.messages().last(), QStringLiteral("未收到响应: cmd=0x00"), 5000);
     QVERIFY(shows_silent(c));
 
-    c.gui._gesture(quenvaro::CMD.at("rock"));
+    c.click(QStringLiteral("gesture_rock"));
     QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
     c.board.write(hex("BB 01 00 01"));
     QTRY_VERIFY_WITH_TIMEOUT(shows_answering(c), 5000);
 
     clock.set_ahead(2 * RESPONSE_TIMEOUT);  // past every deadline: nothing more is owed
-    c.gui._poll_rx();
+    // A second answer, which answers nothing, makes the window drain again.
+    const QString answer = QStringLiteral("响应: cmd=0x01 status=OK");
+    c.board.write(hex("BB 01 00 01"));
+    QTRY_COMPARE_WITH_TIMEOUT(c.count(answer), 2, 5000);
     QCOMPARE(count_starting(c.messages(), QStringLiteral("未收到响应")), 1);
     QVERIFY(shows_answering(c));
   }
@@ -162,16 +168,15 @@ class LinkStateTest : public QObject {
     QVERIFY(c.connect_board());
     QTRY_VERIFY(c.messages().contains(QStringLiteral("发送: AA 00 00 00")));
     clock.set_ahead(RESPONSE_TIMEOUT);
-    c.gui._poll_rx();
-    QCOMPARE(c.messages().last(), QStringLiteral("未收到响应: cmd=0x00"));
-    c.gui._gesture(quenvaro::CMD.at("paper"));
-    c.gui._gesture(quenvaro::CMD.at("rock"));
-    c.gui._gesture(quenvaro::CMD.at("scissors"));
+    QTRY_COMPARE_WITH_TIMEOUT(c.messages().last(), QStringLiteral("未收到响应: cmd=0x00"), 5000);
+    c.click(QStringLiteral("gesture_paper"));
+    c.click(QStringLiteral("gesture_rock"));
+    c.click(QStringLiteral("gesture_scissors"));
     QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(QStringLiteral("发送: AA 02 00 02")), 5000);
     // All three fall due by the time of one drain.
     clock.set_ahead(RESPONSE_TIMEOUT);
-    c.gui._poll_rx();
-    QCOMPARE(c.messages().last(), QStringLiteral("未收到响应: cmd=0x03 等 3 条"));
+    QTRY_COMPARE_WITH_TIMEOUT(c.messages().last(), QStringLiteral("未收到响应: cmd=0x03 等 3 条"),
+                              5000);
     QCOMPARE(count_starting(c.messages(), QStringLiteral("未收到响应")), 2);
     QVERIFY(shows_silent(c));
   }
@@ -303,7 +308,7 @@ class LinkStateTest : public QObject {
     std::size_t most_waiting = 0;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-      most_waiting = std::max(most_waiting, HandGUITestAccess::rx_queue(c.gui).size());
+      most_waiting = std::max(most_waiting, c.connection.worker().rx_queue.size());
     });
     sampler.start(1);
     QTest::qWait(500);  // returns only if the drain lets the event loop run

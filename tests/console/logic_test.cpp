@@ -2,10 +2,10 @@
 // `direct` frames.
 #include <QTest>
 
-#include "console/finger_mixing.h"
 #include "console/log_format.h"
 #include "console_fixture.h"
 #include "session/event_text.h"
+#include "session/finger_mixing.h"
 
 using quenvaro::Bytes;
 using quenvaro::LinkEvent;
@@ -137,15 +137,17 @@ class LogicTest : public QObject {
     QCOMPARE(direct_payload(angles), (Bytes{90, 90, 130, 70, 90, 90, 0, 180}));
   }
 
-  // What the console tracks of the frames written: only a whole `direct`
-  // frame carries angles.
-  void directAnglesOfAWrittenFrame() {
+  // What the console tracks of the commands written: only `direct` with a
+  // whole vector carries angles.
+  void directAnglesOfAWrittenCommand() {
     const JointAngles angles{90, 90, 130, 70, 90, 90, 0, 180};
-    QCOMPARE(direct_angles(console_test::direct_frame(angles)), std::optional(angles));
-    for (const char* other : {"AA FF 00 FF", "AA F1 01 02 F2", "AA F0 08 5A 5A 82 46 5A 5A 5A 5A",
-                              "AA 01 08 5A 5A 82 46 5A 5A 5A 5A 3C"}) {
-      QVERIFY2(!direct_angles(console_test::hex(other)), other);
-    }
+    const std::uint8_t direct = quenvaro::CMD.at("direct");
+    QCOMPARE(direct_angles({direct, direct_payload(angles)}), std::optional(angles));
+    const std::vector<quenvaro::Command> others{{quenvaro::CMD.at("stop"), {}},
+                                                {quenvaro::CMD.at("set_side"), {2}},
+                                                {direct, {90, 90, 130, 70, 90, 90, 90}},
+                                                {quenvaro::CMD.at("rock"), direct_payload(angles)}};
+    for (const quenvaro::Command& other : others) QVERIFY(!direct_angles(other));
   }
 };
 

@@ -53,7 +53,7 @@ class PortChoiceTest : public QObject {
     quenvaro::testing::PtyPair other;
     Console c({other.slave_path()});
     c.ports = {other.slave_path(), c.board.slave_path()};
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     port_box(c.root)->setCurrentIndex(1);
     QVERIFY(c.connect_board());
 
@@ -74,7 +74,7 @@ class PortChoiceTest : public QObject {
 
     // Not connected: the operator's choice stays while listed.
     port_box(c.root)->setCurrentIndex(1);
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     QCOMPARE(port_box(c.root)->chosen_port(), other.slave_path());
   }
 
@@ -116,7 +116,7 @@ class PortChoiceTest : public QObject {
     quenvaro::testing::PtyPair first;
     Console c({first.slave_path()});
     c.ports = {first.slave_path(), c.board.slave_path()};
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     auto* box = port_box(c.root);
     box->setCurrentIndex(1);
     const QString name = QString::fromStdString(c.board.slave_path());
@@ -136,16 +136,16 @@ class PortChoiceTest : public QObject {
     QCOMPARE(c.messages().last(),
              QStringLiteral("连接失败: ") + name +
                  QStringLiteral(": 已断开，未打开任何串口（重新出现时自动选中）"));
-    QVERIFY(!c.gui.connected());
+    QVERIFY(!c.connection.connected());
     QVERIFY(first.drain().empty());
 
     c.ports.clear();  // nothing left at all: still the same choice
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     QCOMPARE(box->count(), 1);
     QVERIFY(box->choice_gone());
 
     c.ports = {first.slave_path(), c.board.slave_path()};  // back under its name
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->chosen_port(), c.board.slave_path());
     QVERIFY(!box->choice_gone());
@@ -155,7 +155,7 @@ class PortChoiceTest : public QObject {
 
     // Connected and its name gone from the list: still the open port, gone.
     c.ports = {first.slave_path()};
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     QCOMPARE(box->chosen_port(), c.board.slave_path());
     QVERIFY(box->choice_gone());
   }
@@ -164,8 +164,9 @@ class PortChoiceTest : public QObject {
     quenvaro::testing::TempDir dev;  // the /dev the watcher sees
     std::vector<PortInfo> listed = {{"/dev/ttyS4"}};
     QWidget root;
-    HandGUI gui(
-        &root, [&listed] { return listed; },
+    quenvaro::session::Connection connection;
+    quenvaro::console::HandGUI gui(
+        &root, connection, [&listed] { return listed; },
         [&dev] {
           return std::make_unique<quenvaro::PortWatcher>(
               quenvaro::PortWatcher::Sources{{dev.path()}, false});
@@ -209,7 +210,7 @@ class PortChoiceTest : public QObject {
     const std::string link = (dir.path() / "ttyUSB\xff").string();  // no UTF-8
     fs::create_symlink(c.board.slave_path(), link);
     c.ports = {link};
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     QCOMPARE(port_box(c.root)->itemText(0),
              QString::fromStdString((dir.path() / "ttyUSB\uFFFD").string()));
     QVERIFY(c.connect_board());

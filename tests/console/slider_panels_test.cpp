@@ -18,7 +18,7 @@
 using console_test::Console;
 using console_test::direct_frame;
 using console_test::hex;
-using quenvaro::console::JointAngles;
+using quenvaro::session::JointAngles;
 
 namespace {
 
@@ -266,15 +266,17 @@ class SliderPanelsTest : public QObject {
   void middleFingerExampleIsTheWorkedFrame() {
     Console c;
     QVERIFY(c.connect_board());
-    c.gui._on_diff_base(1, 100);
-    c.gui._on_diff_flex(1, 30);
+    c.base_slider(1)->setValue(100);
+    c.flex_slider(1)->setValue(30);
     QCOMPARE(last_direct(burst_on_the_wire(c)), direct_frame({90, 90, 130, 70, 90, 90, 90, 90}));
   }
 
-  void bendPositionIsTruncatedTowardZero() {
+  // A bend toward the palm; the truncation of a real position is the
+  // arithmetic's own (slider_value).
+  void negativeBendMixesIntoTheFrame() {
     Console c;
     QVERIFY(c.connect_board());
-    c.gui._on_diff_flex(1, -3.7);
+    c.flex_slider(1)->setValue(-3);
     QCOMPARE(c.flex_slider(1)->value(), -3);
     QCOMPARE(c.flex_label(1)->text(), QStringLiteral("-3"));
     QCOMPARE(c.read_frame(8), direct_frame({90, 90, 87, 93, 90, 90, 90, 90}));

@@ -9,20 +9,19 @@
 #include <QSlider>
 #include <QTest>
 #include <filesystem>
+#include <thread>
 
 #include "console/port_box.h"
 #include "console/status_label.h"
 #include "console_fixture.h"
 #include "link/posix_serial_port.h"
 #include "session/open_hand_port.h"
-#include "support/hand_gui_access.h"
 #include "support/temp_dir.h"
 
 using console_test::Console;
 using console_test::hex;
 using console_test::NOT_CONNECTED;
 using quenvaro::Bytes;
-using quenvaro::LinkEvent;
 using namespace std::chrono_literals;
 
 namespace {
@@ -44,12 +43,12 @@ QPushButton* connect_button(const Console& c) {
 QComboBox* port_list(const Console& c) { return c.find<QComboBox>(QStringLiteral("port_cb")); }
 
 bool shows_disconnected(const Console& c) {
-  return !c.gui.connected() && connect_button(c)->text() == QStringLiteral("连接") &&
+  return !c.connection.connected() && connect_button(c)->text() == QStringLiteral("连接") &&
          c.status_text() == QStringLiteral("● 未连接") && c.status_colour() == QColor(Qt::red);
 }
 
 bool shows_connected(const Console& c, const std::string& port) {
-  return c.gui.connected() && connect_button(c)->text() == QStringLiteral("断开") &&
+  return c.connection.connected() && connect_button(c)->text() == QStringLiteral("断开") &&
          c.status_text() == QStringLiteral("● ") + QString::fromStdString(port) &&
          c.status_colour() == QColor(0, 128, 0);
 }
@@ -80,7 +79,7 @@ class WindowTest : public QObject {
     QCOMPARE(port_list(c)->itemText(1), QStringLiteral("/dev/ttyD"));
     QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyC"));  // by the list, not the operator
     c.ports.clear();
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     QCOMPARE(port_list(c)->count(), 0);
     QCOMPARE(c.chosen_port(), QStringLiteral("/dev/ttyC"));
     // The kept name is still the one a connect tries.
@@ -119,7 +118,7 @@ class WindowTest : public QObject {
     QVERIFY(shows_disconnected(c));
 
     c.ports = {c.board.slave_path()};
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     QVERIFY(c.connect_board());
     QVERIFY(shows_connected(c, c.board.slave_path()));
   }
@@ -138,21 +137,21 @@ class WindowTest : public QObject {
     QCOMPARE(c.messages().last(), QStringLiteral("已断开"));
 
     // The same worker again, with a fresh connection.
-    const auto first = c.gui.worker().connection_id();
+    const auto first = c.connection.worker().connection_id();
     QVERIFY(c.connect_board());
-    QCOMPARE(c.gui.worker().connection_id(), first + 1);
-    c.gui._gesture(quenvaro::CMD.at("rock"));
+    QCOMPARE(c.connection.worker().connection_id(), first + 1);
+    c.click(QStringLiteral("gesture_rock"));
     QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
   }
 
   void sendWhileDisconnectedQueuesNothing() {
     Console c;
-    c.gui._send(quenvaro::CMD.at("rock"));
+    c.click(QStringLiteral("gesture_rock"));
     QVERIFY(c.connect_board());
     connect_button(c)->click();
-    c.gui._send(quenvaro::CMD.at("rock"));
+    c.click(QStringLiteral("gesture_rock"));
     QCOMPARE(c.count(NOT_CONNECTED), 2);
-    QCOMPARE(c.gui.worker().tx_queue.size(), std::size_t{0});
+    QCOMPARE(c.connection.worker().tx_queue.size(), std::size_t{0});
     QVERIFY(c.board.drain().empty());
   }
 
@@ -170,7 +169,7 @@ class WindowTest : public QObject {
     QFETCH(QString, line);
     Console c;
     QVERIFY(c.connect_board());
-    c.gui._gesture(quenvaro::CMD.at("rock"));
+    c.click(QStringLiteral("gesture_rock"));
     QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
     c.board.write(hex(response.toLatin1().constData()));  // answered at once
     QTRY_VERIFY_WITH_TIMEOUT(c.messages().contains(line), 5000);
@@ -182,7 +181,7 @@ class WindowTest : public QObject {
     Console c;
     QVERIFY(c.connect_board());
     c.board.close_master();
-    c.gui._gesture(quenvaro::CMD.at("rock"));
+    c.click(QStringLiteral("gesture_rock"));
     QTRY_VERIFY_WITH_TIMEOUT(shows_disconnected(c), 5000);
     const QStringList lines = c.messages();
     const auto failure = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
@@ -193,7 +192,7 @@ class WindowTest : public QObject {
 
     quenvaro::testing::PtyPair fresh;
     c.ports = {fresh.slave_path()};
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     // The lost board stays chosen (gone) until the operator picks another.
     port_list(c)->setCurrentIndex(0);
     connect_button(c)->click();
@@ -201,15 +200,34 @@ class WindowTest : public QObject {
     QCOMPARE(fresh.read(4), hex("AA 00 00 00"));
   }
 
+  // The first board hangs up, and before the window has drained its news
+  // the operator disconnects and connects to a second one: the old
+  // connection's failure is told, the new connection stays.
   void failureOfAnEarlierConnectionKeepsTheCurrentOne() {
+    quenvaro::testing::PtyPair second;
     Console c;
+    c.ports.push_back(second.slave_path());
     QVERIFY(c.connect_board());
-    const auto stale = c.gui.worker().connection_id() - 1;
-    HandGUITestAccess::rx_queue(c.gui).push(
-        LinkEvent{.kind = LinkEvent::Kind::Error, .message = "old", .connection = stale});
-    c.gui._poll_rx();
-    QVERIFY(c.messages().contains(QStringLiteral("发送失败: old")));
-    QVERIFY(shows_connected(c, c.board.slave_path()));
+    c.board.close_master();
+    // The worker's news of the hang-up waits behind the nop's, untaken: the
+    // event loop does not run until the second connect is made.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (c.connection.worker().rx_queue.size() < 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    QCOMPARE(c.connection.worker().rx_queue.size(), std::size_t{2});
+    connect_button(c)->click();  // 断开
+    port_list(c)->setCurrentIndex(1);
+    connect_button(c)->click();  // 连接, to the second board
+    QCOMPARE(second.read(4), hex("AA 00 00 00"));
+
+    QTRY_VERIFY(c.count(QStringLiteral("发送: AA 00 00 00")) == 2);
+    const QStringList lines = c.messages();
+    const auto failure = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+      return l.startsWith(QStringLiteral("连接中断: "));
+    });
+    QVERIFY2(failure != lines.end(), qPrintable(lines.join('\n')));
+    QVERIFY(shows_connected(c, second.slave_path()));
+    QCOMPARE(c.count(QStringLiteral("已断开")), 1);  // the operator's, not the failure's
   }
 
   void longPortNamesAreElidedAndListedWhole() {
@@ -246,7 +264,7 @@ class WindowTest : public QObject {
     Console c;
     std::filesystem::create_symlink(c.board.slave_path(), link);
     c.ports = {link.string()};
-    c.gui._refresh_ports();
+    c.click(QStringLiteral("refresh_btn"));
     c.root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&c.root));
     QVERIFY(c.connect_board());
@@ -284,7 +302,7 @@ class WindowTest : public QObject {
     QTest::keyClick(box->view(), Qt::Key_Escape);
     QTRY_VERIFY(!box->view()->isVisible());
     // The next frame is the operator's next command, not a stop.
-    c.gui._gesture(quenvaro::CMD.at("rock"));
+    c.click(QStringLiteral("gesture_rock"));
     QCOMPARE(c.read_frame(), hex("AA 01 00 01"));
     // The offscreen platform leaves the closed list active; a desktop gives
     // the window back.

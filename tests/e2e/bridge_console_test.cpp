@@ -42,7 +42,7 @@ class BridgeConsole : public QObject {
 
     board.ser2net().kill();
     // The bridge closes its pty at once: the console's link hangs up.
-    QTRY_VERIFY_WITH_TIMEOUT(!c.gui.connected(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.connection.connected(), 1000);
     const QStringList lines = c.messages();
     QVERIFY2(lines.filter(QStringLiteral("连接中断: ")).size() == 1, qPrintable(lines.join('\n')));
     QCOMPARE(c.status_colour(), QColor(0xFF, 0x00, 0x00));

@@ -6,8 +6,8 @@
 #include <array>
 #include <random>
 
-#include "console/finger_mixing.h"
-#include "console/gesture_table.h"
+#include "session/finger_mixing.h"
+#include "session/gesture_table.h"
 
 namespace e2e {
 
@@ -15,7 +15,7 @@ namespace {
 
 using quenvaro::Bytes;
 using quenvaro::CMD;
-using quenvaro::console::JointAngles;
+using quenvaro::session::JointAngles;
 
 constexpr int PAUSE_EVERY = 250;
 
@@ -68,14 +68,14 @@ class Operator {
       base_[f] = changed(base_[f], 60, 120);
       console_.find<QSlider>(QStringLiteral("diff_base_slider_%1").arg(finger))->setValue(base_[f]);
     }
-    const auto mixed = quenvaro::console::mix_finger(base_[f], flex_[f]);
+    const auto mixed = quenvaro::session::mix_finger(base_[f], flex_[f]);
     angles_[quenvaro::hand::joint1_servo(f)] = mixed.joint1;
     angles_[quenvaro::hand::joint2_servo(f)] = mixed.joint2;
     return direct();
   }
 
   std::string gesture(int i) {
-    const auto& gestures = quenvaro::console::GESTURES;
+    const auto& gestures = quenvaro::session::GESTURES;
     const std::uint8_t command =
         gestures[static_cast<std::size_t>(i / 10) % gestures.size()].command;
     return click(("gesture_" + quenvaro::command_name(command)).c_str(), command);
@@ -88,7 +88,7 @@ class Operator {
 
   std::string direct() {
     return quenvaro::hex_bytes(
-        quenvaro::build_frame(CMD.at("direct"), quenvaro::console::direct_payload(angles_)));
+        quenvaro::build_frame(CMD.at("direct"), quenvaro::session::direct_payload(angles_)));
   }
 
   // A new value in lo..hi other than `old`: a slider set to its own value reports nothing.
@@ -100,9 +100,9 @@ class Operator {
 
   console_test::Console& console_;
   std::mt19937 rng_{2024};
-  JointAngles angles_ = quenvaro::console::CENTRED_ANGLES;
+  JointAngles angles_ = quenvaro::session::CENTRED_ANGLES;
   std::array<int, quenvaro::hand::FINGER_COUNT> flex_{};
-  std::array<int, quenvaro::hand::FINGER_COUNT> base_ = quenvaro::console::CENTRED_SWINGS;
+  std::array<int, quenvaro::hand::FINGER_COUNT> base_ = quenvaro::session::CENTRED_SWINGS;
 };
 
 }  // namespace
@@ -130,7 +130,7 @@ std::optional<std::vector<std::string>> drive_busy_operator(SimConsole& link, in
       // by the next one never goes out).
       const auto caught_up = [&] {
         const auto shown = static_cast<std::size_t>(link.console->line_count() - log_base);
-        return link.console->gui.worker().tx_queue.size() == 0 &&
+        return link.console->connection.worker().tx_queue.size() == 0 &&
                shown >= link.frames_received().size() - 1 + link.responses_sent().size() -
                             responses_base;
       };

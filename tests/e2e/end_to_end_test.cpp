@@ -11,8 +11,8 @@
 #include <csignal>
 #include <functional>
 
-#include "console/gesture_table.h"
 #include "console/port_box.h"
+#include "session/gesture_table.h"
 #include "sim_console.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::function<void(console_test::Console&)> move(const QString& slider, int valu
 
 std::vector<Action> every_control() {
   std::vector<Action> actions;
-  for (const auto& gesture : quenvaro::console::GESTURES) {
+  for (const auto& gesture : quenvaro::session::GESTURES) {
     const QString name = QString::fromStdString(quenvaro::command_name(gesture.command));
     actions.push_back({click(QStringLiteral("gesture_") + name), frame_hex(gesture.command)});
   }
@@ -134,7 +134,7 @@ class EndToEnd : public QObject {
     if (faults.join(' ').contains(QStringLiteral("corrupt"))) {
       QVERIFY(!responses.filter(QStringLiteral("响应校验错误: ")).isEmpty());
     }
-    QVERIFY(link.console->gui.connected());
+    QVERIFY(link.console->connection.connected());
   }
 
   void silentBoardIsShownAndAnAnswerTurnsItGreen() {
@@ -172,7 +172,7 @@ class EndToEnd : public QObject {
     c.find<QPushButton>(QStringLiteral("connect_btn"))->click();
     QCOMPARE(c.messages().last(), QStringLiteral("连接失败: ") + QString::fromStdString(link.port) +
                                       QStringLiteral(": 模拟控制板已不在运行，请按 刷新 (F5)"));
-    QVERIFY(!c.gui.connected());
+    QVERIFY(!c.connection.connected());
   }
 
   void aChosenBoardGoneIsNeverTradedForAnother_data() {
@@ -203,7 +203,7 @@ class EndToEnd : public QObject {
       connect->click();
       QTRY_VERIFY_WITH_TIMEOUT(second.frames() == std::vector<std::string>{"AA 00 00 00"}, 5000);
       ::kill(second.sim.pid(), SIGUSR2);  // 断开: its port closes and its name goes
-      QTRY_VERIFY_WITH_TIMEOUT(!c.gui.connected(), 5000);
+      QTRY_VERIFY_WITH_TIMEOUT(!c.connection.connected(), 5000);
     }
     QTRY_VERIFY_WITH_TIMEOUT(box->choice_gone(), 5000);
     QCOMPARE(box->chosen_port(), second.port);
@@ -214,7 +214,7 @@ class EndToEnd : public QObject {
     QCOMPARE(c.messages().last(),
              QStringLiteral("连接失败: ") + name +
                  QStringLiteral(": 已断开，未打开任何串口（重新出现时自动选中）"));
-    QVERIFY(!c.gui.connected());
+    QVERIFY(!c.connection.connected());
     QVERIFY(first.frames().empty());
     if (killed) return;
 
@@ -222,7 +222,7 @@ class EndToEnd : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!box->choice_gone(), 5000);  // the port watch, nobody pressing 刷新
     QCOMPARE(box->chosen_port(), second.port);
     connect->click();
-    QVERIFY(c.gui.connected());
+    QVERIFY(c.connection.connected());
     QTRY_VERIFY_WITH_TIMEOUT(second.frames().size() == received + 1, 5000);
     QCOMPARE(second.frames().back(), std::string("AA 00 00 00"));
     QVERIFY(first.frames().empty());
@@ -245,7 +245,7 @@ class EndToEnd : public QObject {
       link.kill_sim();
     }
     console_test::Console& c = *link.console;  // nobody touches it
-    QTRY_VERIFY_WITH_TIMEOUT(!c.gui.connected(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.connection.connected(), 5000);
     const QStringList lines = c.messages();
     QCOMPARE(lines.last(), QStringLiteral("已断开"));
     QVERIFY2(lines[lines.size() - 2].startsWith(QStringLiteral("连接中断: ")),

@@ -66,7 +66,7 @@ class RecordConsole : public QObject {
 
     recorder.signal(SIGINT);
     QCOMPARE(recorder.wait(), std::optional<int>(0));
-    QTRY_VERIFY_WITH_TIMEOUT(!c.gui.connected(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.connection.connected(), 5000);
     sim.stop(SIGTERM);
 
     // What the window sent reached the board, byte for byte.

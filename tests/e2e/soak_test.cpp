@@ -49,7 +49,7 @@ class Soak : public QObject {
     for (int value = 100; value < 160; ++value) slider->setValue(value);  // queued at once
     link.kill_sim();
 
-    QTRY_VERIFY_WITH_TIMEOUT(!link.console->gui.connected(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.console->connection.connected(), 5000);
     const QStringList messages = link.console->messages();
     // The hang-up, or a write that failed before it was noticed.
     const auto failed =

@@ -19,6 +19,7 @@
 
 #include "console/hand_gui.h"
 #include "icon/hand_icon.h"
+#include "session/connection.h"
 #include "sim/io/options.h"
 #include "sim/io/sim_host.h"
 #include "sim/window/sim_window.h"
@@ -63,7 +64,8 @@ int take_screenshots(int argc, char** argv) {
   sim_window.show();
 
   QWidget root;
-  HandGUI gui(&root);
+  quenvaro::session::Connection connection;
+  quenvaro::console::HandGUI gui(&root, connection);
   root.move(0, 0);
   root.show();
   run_for(500);

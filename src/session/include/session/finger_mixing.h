@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "hand/hand.h"
+#include "link/link_event.h"
 #include "protocol/protocol.h"
 
 namespace quenvaro::session {
@@ -47,8 +48,8 @@ hand::FingerJoints mix_finger(int base, int flex);
 // The angles in servo order, one byte each (clamped to ANGLE_MIN..ANGLE_MAX).
 Bytes direct_payload(const JointAngles& angles);
 
-// The angles a whole command frame of `direct` carries, as the worker wrote
-// it (header, id, length, payload, check); nothing for any other frame.
-std::optional<JointAngles> direct_angles(ByteView frame);
+// The angles a `direct` command sets (a TX event's command); nothing for
+// any other command or a payload of another length.
+std::optional<JointAngles> direct_angles(const Command& command);
 
 }  // namespace quenvaro::session

@@ -1,4 +1,4 @@
-#include "console/command_line.h"
+#include "console/console_options.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -6,6 +6,8 @@
 
 #include "cli/command_line.h"
 #include "cli/qt_arguments.h"
+
+namespace quenvaro::console {
 
 namespace {
 constexpr const char* USAGE = R"(Usage: hand_gui [Qt options]
@@ -41,3 +43,5 @@ std::optional<int> answer_command_line(int argc, const char* const* argv) {
   }
   return std::nullopt;
 }
+
+}  // namespace quenvaro::console
