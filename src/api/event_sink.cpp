@@ -7,21 +7,21 @@
 
 namespace quenvaro::api {
 
-void EventSink::event(const LinkEvent& link) {
+void EventSink::event(const LinkEvent& event) {
   Event e;
-  e.time = link.time;
-  e.text = session::event_text(link).value_or(std::string());
-  switch (link.kind) {
+  e.time = event.time;
+  e.text = session::event_text(event).value_or(std::string());
+  switch (event.kind) {
     case LinkEvent::Kind::TX:
       e.kind = Event::Kind::Sent;
-      e.bytes = link.bytes;
+      e.bytes = event.bytes;
       break;
     case LinkEvent::Kind::RX:
       e.kind = Event::Kind::Received;
-      e.bytes = link.bytes;
-      if (response_valid(link.bytes)) {
-        e.command = link.bytes[1];
-        e.status = link.bytes[2];
+      e.bytes = event.bytes;
+      if (response_valid(event.bytes)) {
+        e.command = event.bytes[1];
+        e.status = event.bytes[2];
       }
       break;
     case LinkEvent::Kind::Error:

@@ -1,5 +1,6 @@
 #include "hand_core.h"
 
+#include <array>
 #include <chrono>
 #include <utility>
 
@@ -14,8 +15,9 @@ using std::chrono::duration_cast;
 using std::chrono::microseconds;
 
 ctl::RunSettings settings_for(Wait wait) {
-  static constexpr ctl::Want WANTS[] = {ctl::Want::Written, ctl::Want::Answered, ctl::Want::Done};
-  return {WANTS[static_cast<int>(wait.until)], wait.timeout, 1.0};
+  static constexpr std::array<ctl::Want, 3> wants{ctl::Want::Written, ctl::Want::Answered,
+                                                  ctl::Want::Done};
+  return {wants.at(static_cast<std::size_t>(wait.until)), wait.timeout, 1.0};
 }
 
 Result result_of(const session::Session::Sent& sent) {

@@ -1,5 +1,6 @@
 #include "plans.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <variant>
@@ -45,9 +46,7 @@ void carry_from(const ctl::Plan& plan, ctl::SessionState& state) {
     }
     const auto* send = std::get_if<ctl::SendStep>(&*step);
     if (send != nullptr && send->id == CMD.at("direct")) {
-      for (std::size_t i = 0; i < state.control.angles.size(); ++i) {
-        state.control.angles[i] = send->payload.at(i);
-      }
+      std::copy_n(send->payload.begin(), state.control.angles.size(), state.control.angles.begin());
       return;
     }
   }
