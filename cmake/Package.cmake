@@ -43,8 +43,9 @@ set(CPACK_PACKAGE_VENDOR Quenvaro)
 set(CPACK_PACKAGE_CONTACT ${QUENVARO_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# Each package's first line is its summary; CPack indents the rest, and an
-# empty line becomes " .".
+# Each package's first line is its summary (no summary of the project's
+# put before it); CPack indents the rest, and an empty line becomes " .".
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_DEBIAN_CONSOLE_DESCRIPTION "console for the Quenvaro dexterous hand
 hand_gui drives the Quenvaro dexterous hand (four fingers with two servos
 each) through its controller board on a serial port: preset gestures, one
