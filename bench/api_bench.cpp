@@ -56,6 +56,7 @@ class SessionChild {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     const std::array<std::string, 5> words{HAND_CTL_PATH, "-p", port, "--json", "session"};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
     if (::posix_spawn(&pid_, HAND_CTL_PATH, &actions, nullptr, argv.data(), environ) != 0) {

@@ -1,6 +1,7 @@
 #include "plans.h"
 
 #include <algorithm>
+#include <ranges>
 #include <sstream>
 #include <stdexcept>
 #include <variant>
@@ -39,12 +40,12 @@ ctl::Plan one_move(const session::JointAngles& target, std::chrono::milliseconds
 
 // Where a sequence left the angles: its last direct frame or move.
 void carry_from(const ctl::Plan& plan, ctl::SessionState& state) {
-  for (auto step = plan.steps.rbegin(); step != plan.steps.rend(); ++step) {
-    if (const auto* move = std::get_if<ctl::MoveStep>(&*step)) {
+  for (const ctl::Step& step : std::ranges::reverse_view(plan.steps)) {
+    if (const auto* move = std::get_if<ctl::MoveStep>(&step)) {
       state.control.angles = move->to;
       return;
     }
-    const auto* send = std::get_if<ctl::SendStep>(&*step);
+    const auto* send = std::get_if<ctl::SendStep>(&step);
     if (send != nullptr && send->id == CMD.at("direct")) {
       std::copy_n(send->payload.begin(), state.control.angles.size(), state.control.angles.begin());
       return;
