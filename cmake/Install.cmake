@@ -3,6 +3,7 @@
 # the Python module that drives it. The Debian package is this
 # tree under /usr (cmake/Package.cmake).
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME console)
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 install(TARGETS hand_gui hand_sim hand_ctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -31,3 +32,34 @@ foreach(page hand_gui.1 hand_sim.1 hand_ctl.1)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# libquenvaro-hand: the shared object in the runtime package (component
+# hand_lib), the header, the link name, the CMake package and the
+# pkg-config file in the -dev package (hand_dev). Everything above is the
+# console's package (the default component, console).
+include(CMakePackageConfigHelpers)
+get_target_property(QUENVARO_HAND_VERSION quenvaro_hand VERSION)
+set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/QuenvaroHand)
+set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set_target_properties(quenvaro_hand PROPERTIES EXPORT_NAME hand)
+install(TARGETS quenvaro_hand EXPORT QuenvaroHandTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hand_lib NAMELINK_COMPONENT hand_dev
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+install(FILES ${PROJECT_SOURCE_DIR}/include/quenvaro/hand.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quenvaro COMPONENT hand_dev)
+install(EXPORT QuenvaroHandTargets NAMESPACE Quenvaro:: DESTINATION ${cmake_dir}
+        COMPONENT hand_dev)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/QuenvaroHandConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/QuenvaroHandConfig.cmake INSTALL_DESTINATION ${cmake_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuenvaroHandConfigVersion.cmake
+  VERSION ${QUENVARO_HAND_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/QuenvaroHandConfig.cmake
+              ${PROJECT_BINARY_DIR}/QuenvaroHandConfigVersion.cmake
+        DESTINATION ${cmake_dir} COMPONENT hand_dev)
+# From the pkg-config folder back up to the prefix.
+file(RELATIVE_PATH QUENVARO_PC_TO_PREFIX /root/${pc_dir} /root)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/quenvaro-hand.pc.in
+               ${PROJECT_BINARY_DIR}/quenvaro-hand.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/quenvaro-hand.pc DESTINATION ${pc_dir} COMPONENT hand_dev)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/library.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libquenvaro-hand-dev COMPONENT hand_dev)

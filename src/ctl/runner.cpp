@@ -365,7 +365,8 @@ void Runner::stop_hand() {
     ::ppoll(fds.data(), fds.size(), &left, nullptr);
     // A second signal: the operator wants out now.
     if ((fds[1].revents & POLLIN) != 0) {
-      if (const auto again = signals_.take()) std::_Exit(exit_after_signal(*again));
+      const auto again = signals_.take();
+      if (again && signals_.second_ends_process()) std::_Exit(exit_after_signal(*again));
     }
   }
   if (!session_.sent(stop).written)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ctl/session_loop.h"
+#include "ctl/signal_watch.h"
 #include "support/eventually.h"
 #include "support/sim_process.h"
 

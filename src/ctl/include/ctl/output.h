@@ -27,13 +27,17 @@ class Output {
   explicit Output(Format format, std::FILE* out = stdout, std::FILE* err = stderr,
                   std::FILE* trace = nullptr)
       : format_(format), out_(out), err_(err), trace_(trace) {}
+  // The library gives its events to the program instead (src/api).
+  virtual ~Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
 
   // A link event, in the console's words (text) or decoded (JSON).
-  void event(const LinkEvent& event);
+  virtual void event(const LinkEvent& event);
   // One of the console's own lines ("已连接 <port>", "未收到响应: ...").
-  void message(std::string_view text);
+  virtual void message(std::string_view text);
   // On stderr in every format; in JSON also as an "error" object.
-  void error(std::string_view text);
+  virtual void error(std::string_view text);
   // JSON and trace only: how the session's request on input line `line`
   // (0: the probe) ended, "ok" or "failed", with its exit code and meaning.
   void result(std::size_t line, int code);

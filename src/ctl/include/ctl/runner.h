@@ -26,9 +26,9 @@
 #include <map>
 #include <optional>
 
+#include "ctl/interrupts.h"
 #include "ctl/output.h"
 #include "ctl/plan.h"
-#include "ctl/signal_watch.h"
 #include "ctl/verdict.h"
 #include "session/session.h"
 
@@ -52,7 +52,7 @@ struct RunSettings {
 
 class Runner {
  public:
-  Runner(session::Session& session, Output& out, SignalWatch& signals, RunSettings settings)
+  Runner(session::Session& session, Output& out, Interrupts& signals, RunSettings settings)
       : session_(session), out_(out), signals_(signals), settings_(settings) {}
 
   // The exit code (see exit_codes.h).
@@ -113,7 +113,7 @@ class Runner {
 
   session::Session& session_;
   Output& out_;
-  SignalWatch& signals_;
+  Interrupts& signals_;
   RunSettings settings_;
   // The probe's nops are not judged; nothing is before the probe ends.
   static constexpr std::size_t NOT_YET = static_cast<std::size_t>(-1);

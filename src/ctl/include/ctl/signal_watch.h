@@ -5,19 +5,19 @@
 
 #include <optional>
 
+#include "ctl/interrupts.h"
+
 namespace quenvaro::ctl {
 
-class SignalWatch {
+class SignalWatch final : public Interrupts {
  public:
   SignalWatch();  // throws std::system_error
-  ~SignalWatch();
-  SignalWatch(const SignalWatch&) = delete;
-  SignalWatch& operator=(const SignalWatch&) = delete;
+  ~SignalWatch() override;
 
   // Readable while a signal is pending.
-  int fd() const { return fd_; }
+  int fd() const override { return fd_; }
   // The number of a pending signal, if any; never blocks.
-  std::optional<int> take();
+  std::optional<int> take() override;
 
  private:
   int fd_ = -1;
