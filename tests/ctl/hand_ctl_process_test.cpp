@@ -163,7 +163,7 @@ TEST_F(HandCtlAgainstSim, ABoardGoneSilentGetsNoFrameAfterTheUnansweredOne) {
   while (read_lines(record_).size() < 20 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
   }
-  ::kill(sim_->pid(), SIGUSR1);  // 不应答
+  sim_->signal(SIGUSR1);  // 不应答
   EXPECT_EQ(run.wait(), 4) << run.err();
   EXPECT_TRUE(contains(run.err(), "未收到响应")) << run.err();
   const std::string out = run.out();

@@ -16,6 +16,7 @@
 #include "session/account_names.h"
 #include "session/port_texts.h"
 #include "support/pty_pair.h"
+#include "support/subprocess.h"
 
 namespace quenvaro {
 namespace {
@@ -180,29 +181,20 @@ std::string open_failure_without_access(const std::string& path) {
     }
     return {};
   }
-  std::array<int, 2> pipe_fds{};
-  if (::pipe(pipe_fds.data()) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    std::string message = "opened";
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) message = "could not drop root";
-    try {
-      PosixSerialPort port(path, PortSettings{});
-    } catch (const SerialError& e) {
-      message = session::failure_text(e);
-    }
-    const ssize_t written = ::write(pipe_fds[1], message.data(), message.size());
-    ::_exit(written > 0 ? 0 : 1);
-  }
-  ::close(pipe_fds[1]);
-  std::string message;
-  std::array<char, 512> buf;  // filled by read
-  for (ssize_t n; (n = ::read(pipe_fds[0], buf.data(), buf.size())) > 0;)
-    message.append(buf.data(), static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  ::waitpid(child, nullptr, 0);
-  return message;
+  testing::Subprocess child = testing::Subprocess::fork(
+      [&path] {
+        std::string message = "opened";
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) message = "could not drop root";
+        try {
+          PosixSerialPort port(path, PortSettings{});
+        } catch (const SerialError& e) {
+          message = session::failure_text(e);
+        }
+        const ssize_t written = ::write(STDOUT_FILENO, message.data(), message.size());
+        return written > 0 ? 0 : 1;
+      },
+      {.out = testing::Stream::pipe()});
+  return testing::read_until_closed(child.out_fd());
 }
 
 TEST(PosixSerialPort, DeviceWithoutAccessSaysWhichGroupToJoin) {
