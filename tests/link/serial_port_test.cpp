@@ -15,6 +15,7 @@
 #include "link/error_text.h"
 #include "session/account_names.h"
 #include "session/port_texts.h"
+#include "support/eventually.h"
 #include "support/pty_pair.h"
 #include "support/subprocess.h"
 
@@ -36,7 +37,7 @@ TEST(PosixSerialPort, ReadsWhatIsWaitingAndWritesWholeFrames) {
   EXPECT_TRUE(port.read(3).empty()) << "nothing arrives within the read timeout";
 
   pty.write(Bytes{0xBB, 0x01, 0x00, 0x01});
-  for (int i = 0; i < 100 && port.bytes_waiting() < 4; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(testing::eventually([&] { return port.bytes_waiting() >= 4; }, 10s));
   EXPECT_EQ(port.bytes_waiting(), 4u);
   EXPECT_EQ(port.read(1), Bytes{0xBB});
   EXPECT_EQ(port.read(8), (Bytes{0x01, 0x00, 0x01}));
