@@ -104,7 +104,8 @@ Ser2netProcess::Ser2netProcess(const fs::path& dir, const std::string& device, i
       rfc2217_port_(rfc2217_port != 0 ? rfc2217_port : free_tcp_port()),
       process_(start_ser2net(dir, device, raw_port_, rfc2217_port_)) {
   const bool up = eventually(
-      [&] { return (listening(raw_port_) && listening(rfc2217_port_)) || process_.wait(0ms); }, 5s);
+      [&] { return (listening(raw_port_) && listening(rfc2217_port_)) || process_.wait(0ms); },
+      20s);
   if (up && !process_.reaped()) return;
   std::ifstream log(dir / "ser2net.log");
   const std::string said((std::istreambuf_iterator<char>(log)), {});

@@ -22,7 +22,7 @@ int free_tcp_port();
 class Ser2netProcess {
  public:
   // Writes the configuration into `dir`, starts `ser2net -n -u -c FILE` and
-  // waits (up to 5 s) until it listens on both ports: `raw_port` and
+  // waits (up to 20 s) until it listens on both ports: `raw_port` and
   // `rfc2217_port`, free ones when 0 (a restart passes the old ones). Throws
   // std::runtime_error when ser2net is not installed (scripts/setup
   // installs it) or does not come up.

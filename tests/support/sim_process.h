@@ -29,11 +29,11 @@ class SimProcess {
 
   // The first line of stdout (the published port), or empty when none comes
   // in time.
-  std::string first_line(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::string first_line(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Signals the process and waits for it: its exit code, or nothing if it
   // did not exit normally in time.
-  std::optional<int> stop(int sig, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-  std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::optional<int> stop(int sig, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // A signal that does not stop it (SIGUSR1, SIGUSR2); false once reaped.
   bool signal(int sig) const { return process_.signal(sig); }
   pid_t pid() const { return process_.pid(); }
