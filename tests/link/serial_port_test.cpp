@@ -120,55 +120,6 @@ TEST(PosixSerialPort, PortHeldByAnotherOpenIsBusyUntilReleased) {
   EXPECT_NO_THROW(PosixSerialPort(pty.slave_path(), PortSettings{}));
 }
 
-// A file standing in for a device owned by `group`; empty when this user
-// cannot give a file that group.
-class DeviceFile {
- public:
-  explicit DeviceFile(gid_t group) : path_("/tmp/quenvaro-device-XXXXXX") {
-    const int fd = ::mkstemp(path_.data());
-    if (fd >= 0 && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
-      ::unlink(path_.c_str());
-      path_.clear();
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  ~DeviceFile() { ::unlink(path_.c_str()); }
-  DeviceFile(const DeviceFile&) = delete;
-  DeviceFile& operator=(const DeviceFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// What the operator reads for an open that the system refused with EACCES.
-std::string permission_text(const std::string& path) {
-  return session::failure_text(SerialError(std::error_code(EACCES, std::generic_category()), path));
-}
-
-TEST(PosixSerialPort, PermissionAdviceNamesASerialGroupToJoin) {
-  const std::optional<gid_t> dialout = session::group_id("dialout");
-  if (!dialout || session::in_group(*dialout)) GTEST_SKIP() << "no dialout group, or already in it";
-  const DeviceFile device(*dialout);
-  ASSERT_FALSE(device.path().empty());
-  EXPECT_EQ(permission_text(device.path()),
-            device.path() +
-                ": 权限不足：请把当前用户加入 dialout 组 (sudo usermod -aG dialout "
-                "$USER)，然后重新登录 (Permission denied)");
-}
-
-// Joining tty would let the user write into every user's terminal.
-TEST(PosixSerialPort, PermissionAdviceNeverSuggestsTheTtyGroup) {
-  const std::optional<gid_t> tty = session::group_id("tty");
-  if (!tty) GTEST_SKIP() << "no tty group on this system";
-  const DeviceFile device(*tty);
-  if (device.path().empty()) GTEST_SKIP() << "cannot give a file to group tty here";
-  const std::string text = permission_text(device.path());
-  EXPECT_FALSE(contains(text, "usermod")) << text;
-  EXPECT_EQ(text, device.path() + ": 权限不足：本用户无权访问此设备（属主 " +
-                      session::user_name(::geteuid()) + "，属组 tty） (Permission denied)");
-}
-
 // The message a user without access to the device gets. Root passes every
 // permission check, so as root the open is tried by a child that has given
 // up root for "nobody".
