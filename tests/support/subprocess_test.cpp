@@ -40,8 +40,10 @@ bool ended(pid_t pid) {
 
 TEST(Subprocess, RunsItsArgvInItsEnvironmentAndDirectory) {
   const TempDir dir;
+  // NOLINTBEGIN(concurrency-mt-unsafe): this test runs no other thread
   ::setenv("QV_REPLACED", "old", 1);
   ::setenv("QV_GONE", "here", 1);
+  // NOLINTEND(concurrency-mt-unsafe)
   SpawnOptions options;
   options.env = {"QV_REPLACED=new"};
   options.unset = {"QV_GONE"};
@@ -56,8 +58,8 @@ TEST(Subprocess, RunsItsArgvInItsEnvironmentAndDirectory) {
   const std::optional<Ended> done = child.wait(10s);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->exit_code, 0);
-  ::unsetenv("QV_REPLACED");
-  ::unsetenv("QV_GONE");
+  ::unsetenv("QV_REPLACED");  // NOLINT(concurrency-mt-unsafe): as above
+  ::unsetenv("QV_GONE");      // NOLINT(concurrency-mt-unsafe)
 }
 
 TEST(Subprocess, PipesFilesAndNullForTheStandardStreams) {
