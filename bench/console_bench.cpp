@@ -9,8 +9,6 @@
 // Usage: console_bench [runs]        every figure, each run in a fresh process
 //        console_bench --idle SECONDS  one idle measurement (needs hand_sim)
 #include <dirent.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -37,6 +35,7 @@
 #include "support/process_cpu.h"
 #include "support/pty_pair.h"
 #include "support/sim_process.h"
+#include "support/subprocess.h"
 
 namespace quenvaro::bench {
 namespace {
@@ -229,29 +228,12 @@ int run_idle(int seconds) {
 
 // Runs this program with `args` and collects its "name value" lines.
 std::map<std::string, double> run_child(const std::vector<std::string>& args) {
-  std::array<int, 2> out{};
-  if (::pipe(out.data()) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  std::vector<std::string> strings = {"/proc/self/exe"};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(strings.size() + 1);
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
+  std::vector<std::string> argv = {"/proc/self/exe"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing::Subprocess child(argv, {.out = testing::Stream::pipe()});
+  const std::string text = testing::read_until_closed(child.out_fd(), std::chrono::minutes(10));
+  child.wait();
   std::map<std::string, double> values;
-  std::string text;
-  std::array<char, 4096> buf{};
-  for (ssize_t n; (n = ::read(out[0], buf.data(), buf.size())) > 0;) {
-    text.append(buf.data(), static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  ::waitpid(pid, nullptr, 0);
   std::istringstream lines(text);
   std::string name;
   double value = 0;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "cli/command_line.h"
+#include "cli/parse_and_refuse.h"
 #include "cli/qt_arguments.h"
 
 namespace quenvaro::console {

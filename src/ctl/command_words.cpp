@@ -9,7 +9,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "cli/command_line.h"
+#include "cli/parse_and_refuse.h"
 #include "link/port_name.h"
 #include "session/gesture_table.h"
 

@@ -15,11 +15,11 @@ namespace {
 constexpr std::array<std::string_view, 10> KEYWORDS = {
     "sleep", "wait", "loop", "end", "pose", "move", "include", "over", "smooth", "linear"};
 
-std::string quoted(std::string_view word) { return "'" + shown_word(word) + "'"; }
+std::string in_quotes(std::string_view word) { return "'" + shown_word(word) + "'"; }
 
 std::chrono::milliseconds duration_word(const std::string& word) {
   const auto time = parse_duration(word);
-  if (!time) throw std::invalid_argument("not a time: " + quoted(word) + " (say 250ms or 1.5s)");
+  if (!time) throw std::invalid_argument("not a time: " + in_quotes(word) + " (say 250ms or 1.5s)");
   return *time;
 }
 
@@ -68,7 +68,7 @@ std::size_t loop_words(const Words& words) {
   const std::string& w = words[1];
   const auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), n);
   if (ec != std::errc() || ptr != w.data() + w.size() || n == 0 || n > MAX_PLAN_STEPS) {
-    throw std::invalid_argument("not a loop count: " + quoted(w));
+    throw std::invalid_argument("not a loop count: " + in_quotes(w));
   }
   return n;
 }
@@ -79,11 +79,11 @@ PoseWords pose_words(const Words& words) {
   }
   const std::string& name = words[1];
   if (!is_name(name)) {
-    throw std::invalid_argument(quoted(name) +
+    throw std::invalid_argument(in_quotes(name) +
                                 " is no name: letters, digits, _ and -, starting with a letter");
   }
   if (is_keyword(name) || is_command_word(name)) {
-    throw std::invalid_argument(quoted(name) + " is a word of the language, not a pose's name");
+    throw std::invalid_argument(in_quotes(name) + " is a word of the language, not a pose's name");
   }
   return {name, angles_of(words.begin() + 2, words.end())};
 }
@@ -99,7 +99,8 @@ MoveWords move_words(const Words& words) {
   }
   MoveWords move;
   if (targets == 1) {
-    if (!is_name(words[1])) throw std::invalid_argument("not a pose's name: " + quoted(words[1]));
+    if (!is_name(words[1]))
+      throw std::invalid_argument("not a pose's name: " + in_quotes(words[1]));
     move.target = words[1];
   } else {
     move.target = angles_of(words.begin() + 1, over);
@@ -107,7 +108,7 @@ MoveWords move_words(const Words& words) {
   move.duration = duration_word(over[1]);
   if (after == 3) {
     if (over[2] != "smooth" && over[2] != "linear") {
-      throw std::invalid_argument("a move is smooth or linear, not " + quoted(over[2]));
+      throw std::invalid_argument("a move is smooth or linear, not " + in_quotes(over[2]));
     }
     move.profile =
         over[2] == "linear" ? session::MoveProfile::Linear : session::MoveProfile::Smooth;

@@ -3,12 +3,12 @@
 #include <exception>
 #include <stdexcept>
 
-#include "cli/command_line.h"
+#include "cli/parse_and_refuse.h"
 #include "cli/qt_arguments.h"
 #include "sim/io/headless.h"
 #include "sim/io/options.h"
 #ifndef QUENVARO_SIM_HEADLESS_ONLY
-#include "sim/window/sim_window_main.h"
+#include "sim/window/windowed.h"
 #endif
 
 int main(int argc, char** argv) {

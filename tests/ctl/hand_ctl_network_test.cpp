@@ -21,13 +21,13 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/open_port.h"
 #include "link/served_board.h"
 #include "support/command_line_cases.h"
 #include "support/ctl_process.h"
+#include "support/eventually.h"
 #include "support/loopback_listener.h"
 
 namespace quenvaro {
@@ -36,6 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::CtlProcess;
+using testing::eventually;
 using testing::Ser2netMode;
 using Lines = std::vector<std::string>;
 
@@ -82,23 +83,19 @@ class HandCtlOverNetwork : public ::testing::TestWithParam<Ser2netMode> {
   // What the board recorded after its first `from` frames, once the last
   // one is `last` (or 5 s have passed).
   Lines received_after(std::size_t from, const std::string& last) const {
-    const auto deadline = Clock::now() + 5s;
-    Lines got = board_.received();
-    while ((got.size() <= from || got.back() != last) && Clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-      got = board_.received();
-    }
+    Lines got;
+    eventually(
+        [&] {
+          got = board_.received();
+          return got.size() > from && got.back() == last;
+        },
+        5s);
     return {got.begin() + static_cast<std::ptrdiff_t>(std::min(from, got.size())), got.end()};
   }
 
   // Waits until hand_ctl's output shows `answered`: its probe done.
   bool printed(const std::string& answered) const {
-    const auto deadline = Clock::now() + 10s;
-    while (Clock::now() < deadline) {
-      if (ctl_->out().find(answered) != std::string::npos) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return eventually([&] { return ctl_->out().find(answered) != std::string::npos; }, 10s);
   }
 
   testing::ServedBoard board_;
@@ -250,9 +247,7 @@ TEST(HandCtlSignals, ASignalEndsAConnectThatWaits) {
     CtlProcess ctl(
         HAND_CTL_PATH, dir.path(),
         {"-p", std::string(c.scheme) + "://127.0.0.1:" + std::to_string(listener.port()), "nop"});
-    const auto deadline = Clock::now() + 10s;
-    while (!listener.someone_waits() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(listener.someone_waits()) << ctl.err();
+    ASSERT_TRUE(eventually([&] { return listener.someone_waits(); }, 10s)) << ctl.err();
     ctl.signal(c.signal);
     EXPECT_EQ(ctl.wait(10s), 128 + c.signal) << ctl.err();
     EXPECT_EQ(ctl.err().find("连接失败"), std::string::npos) << ctl.err();

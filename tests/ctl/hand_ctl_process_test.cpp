@@ -11,16 +11,17 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/ctl_process.h"
+#include "support/eventually.h"
 #include "support/sim_process.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using quenvaro::testing::CtlProcess;
+using quenvaro::testing::eventually;
 using quenvaro::testing::read_lines;
 using quenvaro::testing::SimProcess;
 using quenvaro::testing::TempDir;
@@ -159,11 +160,8 @@ TEST_F(HandCtlAgainstSim, ABoardGoneSilentGetsNoFrameAfterTheUnansweredOne) {
   std::string moves =
       "loop 500\nangles 10 20 30 40 50 60 70 80\nangles 90 90 90 90 90 90 90 90\nend\n";
   CtlProcess& run = start_ctl({"run", sequence(moves), "--json"});
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (read_lines(record_).size() < 20 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(5ms);
-  }
-  ::kill(sim_->pid(), SIGUSR1);  // 不应答
+  eventually([&] { return read_lines(record_).size() >= 20; }, 20s);
+  sim_->signal(SIGUSR1);  // 不应答
   EXPECT_EQ(run.wait(), 4) << run.err();
   EXPECT_TRUE(contains(run.err(), "未收到响应")) << run.err();
   const std::string out = run.out();
@@ -225,10 +223,7 @@ TEST_F(HandCtlAgainstSim, SigintMakesTheStopTheNextFrame) {
 
   CtlProcess& run = start_ctl({"run", file});
   // Well into the moves: 600 of them take at least 6 s.
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (read_lines(record_).size() < 30 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
+  eventually([&] { return read_lines(record_).size() >= 30; }, 20s);
   run.signal(SIGINT);
   EXPECT_EQ(run.wait(), 130) << run.err();
 
@@ -261,10 +256,7 @@ TEST_F(HandCtlAgainstSim, AClosedStandardOutputStopsTheHand) {
 TEST_F(HandCtlAgainstSim, ASignalDuringTheProbeEndsAtOnceAndSendsNothingMore) {
   start_sim({"--silent"});
   CtlProcess& run = start_ctl({"rock"});
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!contains(run.out(), "发送: " + NOP) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(2ms);
-  }
+  eventually([&] { return contains(run.out(), "发送: " + NOP); }, 20s);
   run.signal(SIGTERM);
   EXPECT_EQ(run.wait(), 128 + SIGTERM) << run.err();
   EXPECT_FALSE(contains(run.out(), "发送: " + STOP)) << run.out();
@@ -351,10 +343,7 @@ TEST_F(HandCtlAgainstSim, ASignalStopsTheHandWhileTheSessionWaitsForInput) {
   const std::string rock = R"({"cmd":"gesture","name":"rock"})"
                            "\n";
   ASSERT_EQ(::write(writer, rock.data(), rock.size()), static_cast<ssize_t>(rock.size()));
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (result_codes(session.out()).size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
+  eventually([&] { return result_codes(session.out()).size() >= 2; }, 20s);
   session.signal(SIGINT);
   EXPECT_EQ(session.wait(), 130) << session.err();
   ::close(writer);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ctl/command_line.h"
+#include "ctl/options.h"
 #include "ctl/schedule.h"
 
 namespace {

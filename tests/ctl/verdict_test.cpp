@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ctl/command_line.h"
 #include "ctl/exit_codes.h"
+#include "ctl/options.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "link/response_reader.h"
 #include "link/telnet_codec.h"
 #include "session/open_hand_port.h"
+#include "support/eventually.h"
 #include "support/loopback_listener.h"
 #include "support/ser2net_process.h"
 
@@ -90,6 +92,29 @@ Bytes receive_until_quiet(int fd, std::chrono::milliseconds quiet = 300ms) {
     if (n <= 0) return got;
     got.insert(got.end(), buf.begin(), buf.begin() + n);
   }
+}
+
+// What the client sent until `enough` holds of it, it closes or 10 s pass.
+Bytes receive_until(int fd, const std::function<bool(const Bytes&)>& enough) {
+  Bytes got;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!enough(got) && std::chrono::steady_clock::now() < deadline) {
+    const Bytes more = receive_until_quiet(fd, 100ms);
+    if (more.empty()) continue;
+    got.insert(got.end(), more.begin(), more.end());
+  }
+  return got;
+}
+
+// Until the client closes its end.
+void wait_for_close(int fd) {
+  std::array<std::uint8_t, 1024> buf;  // filled by recv
+  while (::recv(fd, buf.data(), buf.size(), 0) > 0) {
+  }
+}
+
+bool contains(const Bytes& bytes, const Bytes& part) {
+  return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
 }
 
 std::string open_failure_text(const std::string& name) {
@@ -259,8 +284,11 @@ TEST(NetworkPort, Rfc2217ServersThatRefuseOrSayNothingAreNamed) {
 // What ser2net does for a pseudo-terminal: DTR and RTS go unanswered. The
 // data then comes with notifications and escapes among it.
 TEST(NetworkPort, Rfc2217OpensWithoutControlAnswersAndStripsTheTelnetLayer) {
+  const Bytes frame = {0xAA, IAC, IAC, 0x00, IAC, IAC};
+  const Bytes dont_echo = {IAC, telnet::DONT, 1};
   LoopbackServer server;
   Bytes heard;
+  std::atomic<bool> heard_both = false;
   server.serve([&](int client) {
     send_bytes(client, SERVER_AGREES);
     answer_settings(client, [](const Bytes& request) {
@@ -268,27 +296,33 @@ TEST(NetworkPort, Rfc2217OpensWithoutControlAnswersAndStripsTheTelnetLayer) {
     });
     send_bytes(client, {0xBB, IAC, telnet::SB, 44, 107, 0x30, IAC, telnet::SE, IAC, IAC, 0x00, IAC,
                         IAC, IAC, telnet::WILL, 1});
-    heard = receive_until_quiet(client);
+    heard = receive_until(
+        client, [&](const Bytes& got) { return contains(got, frame) && contains(got, dont_echo); });
+    heard_both = true;
+    wait_for_close(client);  // a close of ours would fail the client's next look
   });
   const std::unique_ptr<SerialPort> port = open_port(server.url("rfc2217"), PortSettings{});
   Bytes got;
-  for (int i = 0; i < 50 && got.size() < 4; ++i) {
-    if (port->bytes_waiting() == 0) std::this_thread::sleep_for(10ms);
-    const Bytes chunk = port->read(4 - got.size());
-    got.insert(got.end(), chunk.begin(), chunk.end());
-  }
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        const Bytes chunk = port->read(4 - got.size());
+        got.insert(got.end(), chunk.begin(), chunk.end());
+        return got.size() >= 4;
+      },
+      10s));
   EXPECT_EQ(got, (Bytes{0xBB, 0xFF, 0x00, 0xFF}));
   port->write(Bytes{0xAA, 0xFF, 0x00, 0xFF});
-  std::this_thread::sleep_for(100ms);
-  port->bytes_waiting();  // takes the WILL ECHO and answers it
-  std::this_thread::sleep_for(400ms);
+  // Each look takes the WILL ECHO, once it has come, and answers it.
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        port->bytes_waiting();
+        return heard_both.load();
+      },
+      10s));
   port->close();
   server.join();
-  const Bytes frame = {0xAA, IAC, IAC, 0x00, IAC, IAC};
-  const Bytes dont_echo = {IAC, telnet::DONT, 1};
-  EXPECT_NE(std::search(heard.begin(), heard.end(), frame.begin(), frame.end()), heard.end());
-  EXPECT_NE(std::search(heard.begin(), heard.end(), dont_echo.begin(), dont_echo.end()),
-            heard.end());
+  EXPECT_TRUE(contains(heard, frame));
+  EXPECT_TRUE(contains(heard, dont_echo));
 }
 
 // ser2net's negotiation as it sends it to a client it then refuses.

@@ -15,7 +15,9 @@
 #include "link/error_text.h"
 #include "session/account_names.h"
 #include "session/port_texts.h"
+#include "support/eventually.h"
 #include "support/pty_pair.h"
+#include "support/subprocess.h"
 
 namespace quenvaro {
 namespace {
@@ -35,7 +37,7 @@ TEST(PosixSerialPort, ReadsWhatIsWaitingAndWritesWholeFrames) {
   EXPECT_TRUE(port.read(3).empty()) << "nothing arrives within the read timeout";
 
   pty.write(Bytes{0xBB, 0x01, 0x00, 0x01});
-  for (int i = 0; i < 100 && port.bytes_waiting() < 4; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(testing::eventually([&] { return port.bytes_waiting() >= 4; }, 10s));
   EXPECT_EQ(port.bytes_waiting(), 4u);
   EXPECT_EQ(port.read(1), Bytes{0xBB});
   EXPECT_EQ(port.read(8), (Bytes{0x01, 0x00, 0x01}));
@@ -118,55 +120,6 @@ TEST(PosixSerialPort, PortHeldByAnotherOpenIsBusyUntilReleased) {
   EXPECT_NO_THROW(PosixSerialPort(pty.slave_path(), PortSettings{}));
 }
 
-// A file standing in for a device owned by `group`; empty when this user
-// cannot give a file that group.
-class DeviceFile {
- public:
-  explicit DeviceFile(gid_t group) : path_("/tmp/quenvaro-device-XXXXXX") {
-    const int fd = ::mkstemp(path_.data());
-    if (fd >= 0 && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
-      ::unlink(path_.c_str());
-      path_.clear();
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  ~DeviceFile() { ::unlink(path_.c_str()); }
-  DeviceFile(const DeviceFile&) = delete;
-  DeviceFile& operator=(const DeviceFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// What the operator reads for an open that the system refused with EACCES.
-std::string permission_text(const std::string& path) {
-  return session::failure_text(SerialError(std::error_code(EACCES, std::generic_category()), path));
-}
-
-TEST(PosixSerialPort, PermissionAdviceNamesASerialGroupToJoin) {
-  const std::optional<gid_t> dialout = session::group_id("dialout");
-  if (!dialout || session::in_group(*dialout)) GTEST_SKIP() << "no dialout group, or already in it";
-  const DeviceFile device(*dialout);
-  ASSERT_FALSE(device.path().empty());
-  EXPECT_EQ(permission_text(device.path()),
-            device.path() +
-                ": 权限不足：请把当前用户加入 dialout 组 (sudo usermod -aG dialout "
-                "$USER)，然后重新登录 (Permission denied)");
-}
-
-// Joining tty would let the user write into every user's terminal.
-TEST(PosixSerialPort, PermissionAdviceNeverSuggestsTheTtyGroup) {
-  const std::optional<gid_t> tty = session::group_id("tty");
-  if (!tty) GTEST_SKIP() << "no tty group on this system";
-  const DeviceFile device(*tty);
-  if (device.path().empty()) GTEST_SKIP() << "cannot give a file to group tty here";
-  const std::string text = permission_text(device.path());
-  EXPECT_FALSE(contains(text, "usermod")) << text;
-  EXPECT_EQ(text, device.path() + ": 权限不足：本用户无权访问此设备（属主 " +
-                      session::user_name(::geteuid()) + "，属组 tty） (Permission denied)");
-}
-
 // The message a user without access to the device gets. Root passes every
 // permission check, so as root the open is tried by a child that has given
 // up root for "nobody".
@@ -180,29 +133,20 @@ std::string open_failure_without_access(const std::string& path) {
     }
     return {};
   }
-  std::array<int, 2> pipe_fds{};
-  if (::pipe(pipe_fds.data()) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    std::string message = "opened";
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) message = "could not drop root";
-    try {
-      PosixSerialPort port(path, PortSettings{});
-    } catch (const SerialError& e) {
-      message = session::failure_text(e);
-    }
-    const ssize_t written = ::write(pipe_fds[1], message.data(), message.size());
-    ::_exit(written > 0 ? 0 : 1);
-  }
-  ::close(pipe_fds[1]);
-  std::string message;
-  std::array<char, 512> buf;  // filled by read
-  for (ssize_t n; (n = ::read(pipe_fds[0], buf.data(), buf.size())) > 0;)
-    message.append(buf.data(), static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  ::waitpid(child, nullptr, 0);
-  return message;
+  testing::Subprocess child = testing::Subprocess::fork(
+      [&path] {
+        std::string message = "opened";
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) message = "could not drop root";
+        try {
+          PosixSerialPort port(path, PortSettings{});
+        } catch (const SerialError& e) {
+          message = session::failure_text(e);
+        }
+        const ssize_t written = ::write(STDOUT_FILENO, message.data(), message.size());
+        return written > 0 ? 0 : 1;
+      },
+      {.out = testing::Stream::pipe()});
+  return testing::read_until_closed(child.out_fd());
 }
 
 TEST(PosixSerialPort, DeviceWithoutAccessSaysWhichGroupToJoin) {

@@ -131,7 +131,7 @@ TEST_F(HandSimProcess, SilentBoardAnswersNothingUntilSwitchedBack) {
   EXPECT_EQ(port.receive(1, 1s), "");
   EXPECT_TRUE(quenvaro::testing::read_lines(record).empty());  // not even heard
 
-  ::kill(sim.pid(), SIGUSR1);
+  sim.signal(SIGUSR1);
   std::string answer;
   EXPECT_TRUE(eventually(
       [&] {
@@ -155,7 +155,7 @@ TEST_F(HandSimProcess, HangUpClosesThePortAndSwitchedBackPublishesAFreshOne) {
   EXPECT_TRUE(port.hangs_up());
   EXPECT_TRUE(eventually([&] { return !fs::is_symlink(published); }, 5s));
 
-  ::kill(sim.pid(), SIGUSR2);
+  sim.signal(SIGUSR2);
   ASSERT_TRUE(eventually([&] { return fs::is_symlink(published); }, 5s));
   EXPECT_NE(fs::read_symlink(published).string(), first_pty);
   Port fresh(published.string());

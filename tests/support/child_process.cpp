@@ -1,10 +1,8 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
-#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, declared here
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -14,24 +12,15 @@
 
 namespace quenvaro::testing {
 
-DescriptorHolder::DescriptorHolder() : pid_(::fork()) {
-  if (pid_ < 0) throw std::runtime_error("fork");
-  if (pid_ == 0) {
-    for (;;) ::pause();  // only async-signal-safe calls in the child of a threaded process
-  }
-}
-
-DescriptorHolder::~DescriptorHolder() {
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-}
+DescriptorHolder::DescriptorHolder()
+    : process_(Subprocess::fork([]() -> int {
+        for (;;) ::pause();  // only async-signal-safe calls in the child of a threaded process
+      })) {}
 
 pid_t dead_pid() {
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
+  Subprocess ended = Subprocess::fork([] { return 0; });
+  ended.wait();
+  return ended.pid();
 }
 
 ExclusiveHolder::ExclusiveHolder(const std::string& device) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "support/subprocess.h"
+
 namespace quenvaro::testing {
 
 // A child that keeps every descriptor this process had open when it was
@@ -14,13 +16,10 @@ namespace quenvaro::testing {
 class DescriptorHolder {
  public:
   DescriptorHolder();  // throws std::runtime_error when fork fails
-  ~DescriptorHolder();
-  DescriptorHolder(const DescriptorHolder&) = delete;
-  DescriptorHolder& operator=(const DescriptorHolder&) = delete;
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_.pid(); }
 
  private:
-  pid_t pid_ = -1;
+  Subprocess process_;
 };
 
 // The pid of a child that has ended and been reaped: a process that no

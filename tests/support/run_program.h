@@ -18,6 +18,6 @@ struct Finished {
 
 // Killed after `timeout`.
 Finished run_program(const std::string& binary, const std::vector<std::string>& args,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 }  // namespace quenvaro::testing

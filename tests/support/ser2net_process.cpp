@@ -1,11 +1,7 @@
 #include "support/ser2net_process.h"
 
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, declared here
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,8 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 #include <vector>
+
+#include "support/eventually.h"
 
 namespace quenvaro::testing {
 
@@ -88,50 +85,35 @@ int free_tcp_port() {
   return ntohs(addr.sin_port);
 }
 
+namespace {
+// -n: in the foreground; -u: no UUCP lock files in the system's lock directory.
+// Its complaints about mDNS and the like are not the test's business.
+Subprocess start_ser2net(const fs::path& dir, const std::string& device, int raw_port,
+                         int rfc2217_port) {
+  const std::string binary = find_ser2net();
+  const fs::path config = dir / "ser2net.yaml";
+  std::ofstream(config) << ser2net_config(device, raw_port, rfc2217_port);
+  return Subprocess({binary, "-n", "-u", "-c", config.string()},
+                    {.out = Stream::null(), .err = Stream::to_file(dir / "ser2net.log")});
+}
+}  // namespace
+
 Ser2netProcess::Ser2netProcess(const fs::path& dir, const std::string& device, int raw_port,
                                int rfc2217_port)
     : raw_port_(raw_port != 0 ? raw_port : free_tcp_port()),
-      rfc2217_port_(rfc2217_port != 0 ? rfc2217_port : free_tcp_port()) {
-  const std::string binary = find_ser2net();
-  const fs::path config = dir / "ser2net.yaml";
-  std::ofstream(config) << ser2net_config(device, raw_port_, rfc2217_port_);
-  // -n: in the foreground; -u: no UUCP lock files in the system's lock directory.
-  std::vector<std::string> args = {binary, "-n", "-u", "-c", config.string()};
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // Its complaints about mDNS and the like are not the test's business.
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir / "ser2net.log").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("could not start " + binary);
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!(listening(raw_port_) && listening(rfc2217_port_))) {
-    const bool ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
-    if (ended) pid_ = -1;  // reaped: its number is no longer ours to signal
-    if (ended || std::chrono::steady_clock::now() > deadline) {
-      std::ifstream log(dir / "ser2net.log");
-      const std::string said((std::istreambuf_iterator<char>(log)), {});
-      kill();
-      throw std::runtime_error("ser2net did not come up: " + said);
-    }
-    std::this_thread::sleep_for(10ms);
-  }
+      rfc2217_port_(rfc2217_port != 0 ? rfc2217_port : free_tcp_port()),
+      process_(start_ser2net(dir, device, raw_port_, rfc2217_port_)) {
+  const bool up = eventually(
+      [&] { return (listening(raw_port_) && listening(rfc2217_port_)) || process_.wait(0ms); },
+      20s);
+  if (up && !process_.reaped()) return;
+  std::ifstream log(dir / "ser2net.log");
+  const std::string said((std::istreambuf_iterator<char>(log)), {});
+  kill();
+  throw std::runtime_error("ser2net did not come up: " + said);
 }
 
-Ser2netProcess::~Ser2netProcess() { kill(); }
-
-void Ser2netProcess::kill() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);  // also when it had ended already
-  pid_ = -1;
-}
+void Ser2netProcess::kill() { process_.kill(); }
 
 std::string Ser2netProcess::raw_url() const {
   return "socket://127.0.0.1:" + std::to_string(raw_port_);

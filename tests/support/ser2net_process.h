@@ -4,10 +4,10 @@
 // network port against the real server, not a stand-in.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
+
+#include "support/subprocess.h"
 
 namespace quenvaro::testing {
 
@@ -22,15 +22,13 @@ int free_tcp_port();
 class Ser2netProcess {
  public:
   // Writes the configuration into `dir`, starts `ser2net -n -u -c FILE` and
-  // waits (up to 5 s) until it listens on both ports: `raw_port` and
+  // waits (up to 20 s) until it listens on both ports: `raw_port` and
   // `rfc2217_port`, free ones when 0 (a restart passes the old ones). Throws
   // std::runtime_error when ser2net is not installed (scripts/setup
   // installs it) or does not come up.
   Ser2netProcess(const std::filesystem::path& dir, const std::string& device, int raw_port = 0,
                  int rfc2217_port = 0);
-  ~Ser2netProcess();  // kills it, if still running
-  Ser2netProcess(const Ser2netProcess&) = delete;
-  Ser2netProcess& operator=(const Ser2netProcess&) = delete;
+  // Killed, if still running, when destroyed.
 
   std::string raw_url() const;      // socket://127.0.0.1:PORT
   std::string rfc2217_url() const;  // rfc2217://127.0.0.1:PORT
@@ -41,9 +39,9 @@ class Ser2netProcess {
   void kill();
 
  private:
-  pid_t pid_ = -1;
   int raw_port_ = 0;
   int rfc2217_port_ = 0;
+  Subprocess process_;
 };
 
 }  // namespace quenvaro::testing

@@ -1,15 +1,10 @@
 #include "support/sim_process.h"
 
 #include <poll.h>
-#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, declared here
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <fstream>
-#include <stdexcept>
 
 #include "support/eventually.h"
 
@@ -35,68 +30,35 @@ Bytes read_for(int fd, std::size_t count, std::chrono::milliseconds timeout) {
   return out;
 }
 
-SimProcess::SimProcess(const std::string& binary, const fs::path& runtime_dir,
-                       std::vector<std::string> args) {
-  std::array<int, 2> out{};
-  if (::pipe(out.data()) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-
+namespace {
+std::vector<std::string> sim_argv(const std::string& binary, std::vector<std::string> args) {
   args.insert(args.begin(), {binary, "--headless"});
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings = {"XDG_RUNTIME_DIR=" + runtime_dir.string()};
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) env_strings.emplace_back(*e);
-  }
-  std::vector<char*> envp;
-  envp.reserve(env_strings.size() + 1);
-  for (std::string& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  stdout_ = out[0];
-  if (rc != 0) throw std::runtime_error("could not start " + binary);
+  return args;
 }
+}  // namespace
 
-SimProcess::~SimProcess() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  ::close(stdout_);
-}
+SimProcess::SimProcess(const std::string& binary, const fs::path& runtime_dir,
+                       std::vector<std::string> args)
+    : process_(sim_argv(binary, std::move(args)),
+               {.env = {"XDG_RUNTIME_DIR=" + runtime_dir.string()}, .out = Stream::pipe()}) {}
 
 std::string SimProcess::first_line(std::chrono::milliseconds timeout) {
   std::string line;
   for (;;) {
-    const Bytes b = read_for(stdout_, 1, timeout);
+    const Bytes b = read_for(process_.out_fd(), 1, timeout);
     if (b.empty() || b[0] == '\n') return line;
     line += static_cast<char>(b[0]);
   }
 }
 
 std::optional<int> SimProcess::stop(int sig, std::chrono::milliseconds timeout) {
-  // Once reaped, pid_ is -1, and kill(-1) would signal every process we may.
-  if (pid_ > 0) ::kill(pid_, sig);
+  process_.signal(sig);
   return wait(timeout);
 }
 
 std::optional<int> SimProcess::wait(std::chrono::milliseconds timeout) {
-  if (pid_ <= 0) return std::nullopt;  // reaped already: waitpid(-1) would reap another child
-  int status = 0;
-  if (!eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) {
-    return std::nullopt;
-  }
-  pid_ = -1;
-  if (!WIFEXITED(status)) return std::nullopt;
-  return WEXITSTATUS(status);
+  const std::optional<Ended> ended = process_.wait(timeout);
+  return ended ? ended->exit_code : std::nullopt;
 }
 
 std::vector<std::string> read_lines(const fs::path& file) {

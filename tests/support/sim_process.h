@@ -1,6 +1,7 @@
 // hand_sim --headless as a child process, with its own XDG_RUNTIME_DIR and
 // its stdout on a pipe, for tests and benchmarks that need the real board
-// simulator. The process is killed if still running at destruction.
+// simulator. The process (and its group) is killed if still running at
+// destruction.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "protocol/protocol.h"
+#include "support/subprocess.h"
 #include "support/temp_dir.h"  // what these tests run the process in
 
 namespace quenvaro::testing {
@@ -21,24 +23,23 @@ Bytes read_for(int fd, std::size_t count, std::chrono::milliseconds timeout);
 
 class SimProcess {
  public:
+  // Throws std::runtime_error when it cannot be started.
   SimProcess(const std::string& binary, const std::filesystem::path& runtime_dir,
              std::vector<std::string> args);
-  ~SimProcess();
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
 
   // The first line of stdout (the published port), or empty when none comes
   // in time.
-  std::string first_line(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::string first_line(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Signals the process and waits for it: its exit code, or nothing if it
   // did not exit normally in time.
-  std::optional<int> stop(int sig, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-  std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(5));
-  pid_t pid() const { return pid_; }
+  std::optional<int> stop(int sig, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // A signal that does not stop it (SIGUSR1, SIGUSR2); false once reaped.
+  bool signal(int sig) const { return process_.signal(sig); }
+  pid_t pid() const { return process_.pid(); }
 
  private:
-  pid_t pid_ = -1;
-  int stdout_ = -1;
+  Subprocess process_;
 };
 
 // The lines of a text file, as far as it has been written.

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <utility>
 
-#include "cli/command_line.h"
+#include "cli/parse_and_refuse.h"
 
 namespace quenvaro::sim {
 

@@ -1,11 +1,11 @@
-#include "ctl/command_line.h"
+#include "ctl/options.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <map>
 #include <stdexcept>
 
-#include "cli/command_line.h"
+#include "cli/parse_and_refuse.h"
 #include "ctl/command_words.h"
 #include "ctl/exit_codes.h"
 #include "ctl/speed.h"

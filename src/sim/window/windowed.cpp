@@ -1,4 +1,4 @@
-#include "sim/window/sim_window_main.h"
+#include "sim/window/windowed.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // What hand_gui and hand_sim do with their command line before CLI11 and Qt
 // see it: Qt's own options, with their values, are left to QApplication, and
 // what is left is parsed in the order given.
-#include "cli/command_line.h"
+#include "cli/parse_and_refuse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,11 @@
-// hand_ctl: the hand from scripts and test rigs. The work is in the ctl
-// library; this only ties the steps together and maps failures to exit codes.
+#include "ctl/actions.h"
+
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <memory>
-#include <stdexcept>
 
-#include "cli/command_line.h"
 #include "ctl/bridge.h"
-#include "ctl/command_line.h"
 #include "ctl/exit_codes.h"
 #include "ctl/output.h"
 #include "ctl/port_choice.h"
@@ -28,12 +24,9 @@
 #include "session/port_texts.h"
 #include "session/session.h"
 
-using namespace quenvaro;
-using namespace quenvaro::ctl;
+namespace quenvaro::ctl {
 
 namespace {
-
-void read_sequence(CtlOptions& o) { o.plan = read_sequence_file(o.file); }
 
 void list_ports_out(Format format) {
   std::fputs(port_listing(list_port_infos(), format).c_str(), stdout);
@@ -82,32 +75,13 @@ int run_on_port(const CtlOptions& o, Output& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // A reader that goes away is seen as a failed write, and stops the hand.
-  std::signal(SIGPIPE, SIG_IGN);
-  CtlOptions o;
-  try {
-    o = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
-    if (o.action == CtlOptions::Action::Run) read_sequence(o);
-    o.plan = at_speed(std::move(o.plan), o.run.speed);
-  } catch (const SequenceError& e) {
-    std::fprintf(stderr, "hand_ctl: %s\n", e.what());
-    return code(Exit::Usage);
-  } catch (const std::invalid_argument& e) {
-    return cli::refuse("hand_ctl", e.what());
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
-  if (!o.trace.empty() && !o.dry_run) {
-    trace.reset(std::fopen(o.trace.c_str(), "we"));
-    if (!trace) return cli::refuse("hand_ctl", "--trace " + o.trace + ": cannot be written");
-  }
-  Output out(o.format, stdout, stderr, trace.get());
+int run_action(const CtlOptions& o, Output& out, const std::string& version) {
   switch (o.action) {
     case CtlOptions::Action::Help:
       std::fputs(usage().c_str(), stdout);
       return code(Exit::Done);
     case CtlOptions::Action::Version:
-      std::printf("hand_ctl %s\n", QUENVARO_VERSION);
+      std::printf("hand_ctl %s\n", version.c_str());
       return code(Exit::Done);
     case CtlOptions::Action::List:
       list_ports_out(o.format);
@@ -118,7 +92,7 @@ int main(int argc, char** argv) {
     }
     case CtlOptions::Action::Record: {
       SignalWatch signals;
-      return run_record(o.record, o.port, QUENVARO_VERSION, signals);
+      return run_record(o.record, o.port, version, signals);
     }
     case CtlOptions::Action::Command:
     case CtlOptions::Action::Run:
@@ -130,3 +104,5 @@ int main(int argc, char** argv) {
   out.exit(exit_code);
   return exit_code;
 }
+
+}  // namespace quenvaro::ctl

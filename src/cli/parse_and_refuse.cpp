@@ -1,4 +1,4 @@
-#include "cli/command_line.h"
+#include "cli/parse_and_refuse.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
