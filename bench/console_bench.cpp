@@ -125,7 +125,7 @@ double drain_1000_events_ms(HandGUI& gui) {
 // One run in this process: "name value" lines on stdout.
 int run_once() {
   QWidget window;
-  HandGUI gui(&window, [] { return std::vector<quenvaro::PortInfo>{}; });
+  HandGUI gui(&window, [] { return std::vector<quenvaro::ports::PortInfo>{}; });
   window.show();
   QApplication::processEvents();
   std::printf("rss_after_start %f\n", resident_mb());
@@ -192,7 +192,7 @@ int run_idle(int seconds) {
   testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {});
   const std::string port = sim.first_line();
   QWidget window;
-  HandGUI gui(&window, [&port] { return std::vector<quenvaro::PortInfo>{{port}}; });
+  HandGUI gui(&window, [&port] { return std::vector<quenvaro::ports::PortInfo>{{port}}; });
   window.show();
   gui._toggle_connect();
   if (!gui.connected()) return 1;

@@ -166,7 +166,8 @@ int run(int seconds) {
   testing::PtyPair pty;
   DoubleAnswerBoard board(pty);
   QWidget window;
-  HandGUI gui(&window, [&pty] { return std::vector<quenvaro::PortInfo>{{pty.slave_path()}}; });
+  HandGUI gui(&window,
+              [&pty] { return std::vector<quenvaro::ports::PortInfo>{{pty.slave_path()}}; });
   window.show();
   const auto& log = *window.findChild<console::LogView*>(QStringLiteral("log_text"));
   ResponseLines lines(log, board);

@@ -30,7 +30,8 @@ using Clock = std::chrono::steady_clock;
 int run(int drag_seconds) {
   testing::PtyPair board;
   QWidget window;
-  HandGUI gui(&window, [&board] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; });
+  HandGUI gui(&window,
+              [&board] { return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}}; });
   window.show();
   gui._toggle_connect();
   board.read(4, 5s);  // the nop

@@ -207,7 +207,8 @@ std::optional<double> burst_to_last_line(testing::PtyPair& pty, const console::L
 int run(int seconds) {
   testing::PtyPair pty;
   QWidget window;
-  HandGUI gui(&window, [&pty] { return std::vector<quenvaro::PortInfo>{{pty.slave_path()}}; });
+  HandGUI gui(&window,
+              [&pty] { return std::vector<quenvaro::ports::PortInfo>{{pty.slave_path()}}; });
   window.show();
   window.activateWindow();
   if (!QTest::qWaitForWindowActive(&window)) return 1;

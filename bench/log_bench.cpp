@@ -136,7 +136,7 @@ std::vector<double> line_query_ms(console::LogView& log, std::mt19937& random) {
 int run(bool bridge) {
   if (bridge) QAccessible::setActive(true);
   QWidget window;
-  HandGUI gui(&window, [] { return std::vector<quenvaro::PortInfo>{}; });
+  HandGUI gui(&window, [] { return std::vector<quenvaro::ports::PortInfo>{}; });
   window.show();
   QApplication::processEvents();
   console::LogView& log = log_of(window);

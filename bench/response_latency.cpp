@@ -57,7 +57,7 @@ std::vector<double> sample_responses(testing::PtyPair& board, int samples, Arm a
 std::vector<double> response_to_log_ms(testing::PtyPair& board, const std::string& port,
                                        int samples) {
   QWidget window;
-  HandGUI gui(&window, [&port] { return std::vector<quenvaro::PortInfo>{{port}}; });
+  HandGUI gui(&window, [&port] { return std::vector<quenvaro::ports::PortInfo>{{port}}; });
   window.show();
   gui._toggle_connect();
   if (!gui.connected()) return {};

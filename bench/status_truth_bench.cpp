@@ -75,7 +75,8 @@ std::optional<double> until_status(QLabel& status, Clock::time_point start,
 struct ConnectedWindow {
   testing::PtyPair board;
   QWidget window;
-  HandGUI gui{&window, [this] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; }};
+  HandGUI gui{&window,
+              [this] { return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}}; }};
   bool nop_on_wire = false;
 
   ConnectedWindow() {

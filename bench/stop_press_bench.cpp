@@ -48,7 +48,8 @@ struct Way {
 std::vector<double> stop_press_ms(const Way& way, int samples) {
   testing::PtyPair board;
   QWidget window;
-  HandGUI gui(&window, [&board] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; });
+  HandGUI gui(&window,
+              [&board] { return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}}; });
   window.show();
   gui._toggle_connect();
   board.read(4, 5s);  // the nop

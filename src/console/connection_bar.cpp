@@ -69,10 +69,10 @@ QLayout* HandGUI::build_connection_bar() {
 }
 
 void HandGUI::_refresh_ports() {
-  const std::vector<quenvaro::PortInfo> ports = list_ports_();
+  const std::vector<quenvaro::ports::PortInfo> ports = list_ports_();
   std::vector<std::string> listed(ports.size());
   std::transform(ports.begin(), ports.end(), listed.begin(),
-                 [](const quenvaro::PortInfo& port) { return port.path; });
+                 [](const quenvaro::ports::PortInfo& port) { return port.path; });
   // While connected the choice is the open port, whatever the operator
   // pointed at since.
   const bool connected = connection_.connected();

@@ -21,8 +21,8 @@
 #include "ctl/session_loop.h"
 #include "ctl/signal_watch.h"
 #include "ctl/speed.h"
-#include "link/port_list.h"
 #include "link/serial_error.h"
+#include "ports/port_list.h"
 #include "ports/ports_dir.h"
 #include "session/open_hand_port.h"
 #include "session/port_texts.h"
@@ -36,7 +36,7 @@ namespace {
 void read_sequence(CtlOptions& o) { o.plan = read_sequence_file(o.file); }
 
 void list_ports_out(Format format) {
-  std::fputs(port_listing(list_port_infos(), format).c_str(), stdout);
+  std::fputs(port_listing(ports::list_port_infos(), format).c_str(), stdout);
 }
 
 // 0, or 141 when stdout was closed on it, as a run would end.
@@ -54,7 +54,7 @@ int dry_run(const CtlOptions& o, Output& out) {
 int run_on_port(const CtlOptions& o, Output& out) {
   std::string port;
   try {
-    port = choose_port(o.port, o.port.empty() ? list_ports() : std::vector<std::string>{},
+    port = choose_port(o.port, o.port.empty() ? ports::list_ports() : std::vector<std::string>{},
                        ports::ports_dir());
   } catch (const NoPortChoice& e) {
     out.error(e.what());

@@ -25,18 +25,18 @@ Console::Console(std::vector<std::string> listed_ports)
     : ports(std::move(listed_ports)), gui(&root, lister()) {}
 
 Console::Console(const quenvaro::session::TimeSource& time)
-    : ports{board.slave_path()}, gui(&root, lister(), quenvaro::watch_system_ports, time) {}
+    : ports{board.slave_path()}, gui(&root, lister(), quenvaro::ports::watch_system_ports, time) {}
 
 Console::Console(SystemPorts /*system*/)
     : gui(&root, [this] {
         ++list_calls;
-        return quenvaro::list_port_infos();
+        return quenvaro::ports::list_port_infos();
       }) {}
 
 HandGUI::PortLister Console::lister() {
   return [this] {
     ++list_calls;
-    std::vector<quenvaro::PortInfo> listed;
+    std::vector<quenvaro::ports::PortInfo> listed;
     listed.reserve(ports.size());
     for (const std::string& port : ports) listed.emplace_back(port);
     return listed;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "ctl/port_listing.h"
-#include "link/port_list.h"
 #include "link/served_board.h"
 #include "ports/board_check.h"
+#include "ports/port_list.h"
 #include "ports/ports_dir.h"
 #include "support/bridge_output.h"
 #include "support/child_process.h"
@@ -72,7 +72,7 @@ TEST_F(BridgeToServedBoard, TheConsoleListsItAndEveryFrameKindArrivesByteForByte
   EXPECT_TRUE(std::filesystem::path(path_).filename().string().starts_with("robot-"));
   EXPECT_EQ(bridge_->out(), "bridge: " + url_ + " published as " + path_ + "\n");
   // hand_ctl list and the console's port box name it a bridge, with its URL.
-  const std::string listing = ctl::port_listing(list_port_infos(), ctl::Format::Text);
+  const std::string listing = ctl::port_listing(ports::list_port_infos(), ctl::Format::Text);
   EXPECT_EQ(count_of(listing, path_ + "\t网络桥接（" + url_ + "） → /dev/pts/"), 1U) << listing;
 
   SerialWorker worker;

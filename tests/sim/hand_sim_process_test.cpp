@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "link/port_list.h"
 #include "link/serial_worker.h"
+#include "ports/port_list.h"
 #include "protocol/protocol.h"
 #include "support/child_process.h"
 #include "support/command_line_cases.h"
@@ -96,7 +96,7 @@ TEST_F(HandSimProcess, PublishesAnswersRecordsAndCleansUp) {
   ASSERT_EQ(published.parent_path(), runtime_ / "quenvaro-ports");
   ASSERT_TRUE(fs::is_symlink(published));
   EXPECT_EQ(fs::read_symlink(published).string().rfind("/dev/pts/", 0), 0u);
-  EXPECT_EQ(quenvaro::list_published_ports(published.parent_path()),
+  EXPECT_EQ(quenvaro::ports::list_published_ports(published.parent_path()),
             std::vector<std::string>{published.string()});
 
   Port port(published.string());

@@ -29,8 +29,8 @@
 #include <QStringList>
 
 #include "console/finger_mixing.h"
-#include "link/port_list.h"
-#include "link/port_watcher.h"
+#include "ports/port_list.h"
+#include "ports/port_watcher.h"
 #include "session/connection.h"
 
 class QLabel;
@@ -53,16 +53,16 @@ class StatusLabel;
 
 class HandGUI {
  public:
-  using PortLister = std::function<std::vector<quenvaro::PortInfo>()>;
+  using PortLister = std::function<std::vector<quenvaro::ports::PortInfo>()>;
   // What tells the port list that the hardware changed; may return null.
-  using PortWatcherMaker = std::function<std::unique_ptr<quenvaro::PortWatcher>()>;
+  using PortWatcherMaker = std::function<std::unique_ptr<quenvaro::ports::PortWatcher>()>;
 
   // root: the top-level window; it must outlive this object or be destroyed
   // after it. list_ports, watch_ports and time (what the overdue deadlines
   // are read from; it must outlive this object) are the seams tests replace.
   explicit HandGUI(
-      QWidget* root, PortLister list_ports = [] { return quenvaro::list_port_infos(); },
-      const PortWatcherMaker& watch_ports = quenvaro::watch_system_ports,
+      QWidget* root, PortLister list_ports = [] { return quenvaro::ports::list_port_infos(); },
+      const PortWatcherMaker& watch_ports = quenvaro::ports::watch_system_ports,
       const quenvaro::session::TimeSource& time = quenvaro::session::steady_time());
   // Stops the wake-ups, the timer and all wiring, then the worker (which
   // stops its thread promptly); never waits for the controller.
