@@ -18,7 +18,7 @@ using quenvaro::console::separator;
 HandGUI::HandGUI(QWidget* root_window, PortLister list_ports, const PortWatcherMaker& watch_ports,
                  const quenvaro::session::TimeSource& time)
     : root(prepare_window(root_window)),
-      connection_({}, time),
+      connection_(time),
       list_ports_(std::move(list_ports)),
       context_(new QObject(root_window)) {
   deadline_timer_ = new QTimer(context_);

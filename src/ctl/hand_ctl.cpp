@@ -24,7 +24,6 @@
 #include "link/serial_error.h"
 #include "ports/port_list.h"
 #include "ports/ports_dir.h"
-#include "session/open_hand_port.h"
 #include "session/port_texts.h"
 #include "session/session.h"
 
@@ -62,13 +61,10 @@ int run_on_port(const CtlOptions& o, Output& out) {
   }
   // Before the worker's thread starts, so that it inherits the blocked mask.
   SignalWatch signals;
-  // A signal ends a network connect that waits, at once and with nothing sent.
-  session::Session session([&signals](const std::string& name, PortSettings settings) {
-    settings.cancel_fd = signals.fd();
-    return session::open_hand_port(name, settings);
-  });
+  session::Session session;
   try {
-    session.open(port);
+    // A signal ends a network connect that waits, at once and with nothing sent.
+    session.open(port, PortSettings{.cancel_fd = signals.fd()});
   } catch (const SerialError& e) {
     if (const auto sig = signals.take()) return exit_after_signal(*sig);
     out.error(session::connect_failed_text(e));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ctl/port_listing.h"
+#include "link/open_port.h"
 #include "link/served_board.h"
 #include "ports/board_check.h"
 #include "ports/port_list.h"
@@ -76,7 +77,7 @@ TEST_F(BridgeToServedBoard, TheConsoleListsItAndEveryFrameKindArrivesByteForByte
   EXPECT_EQ(count_of(listing, path_ + "\t网络桥接（" + url_ + "） → /dev/pts/"), 1U) << listing;
 
   SerialWorker worker;
-  worker.connect(path_);
+  worker.connect(open_port(path_, {}));
   const std::vector<Command> commands = testing::every_frame_kind();
   std::vector<std::string> frames;
   for (const Command& c : commands) {
@@ -97,7 +98,7 @@ TEST_F(BridgeToServedBoard, TheConsoleListsItAndEveryFrameKindArrivesByteForByte
 TEST_F(BridgeToServedBoard, ADropHangsUpTheConsoleAndTheFarSideBackIsPublishedAgain) {
   {
     SerialWorker worker;
-    worker.connect(path_);
+    worker.connect(open_port(path_, {}));
     ASSERT_TRUE(answers_nop(worker));
     board_.ser2net().kill();
     // The bridge closed the pty: a hang-up on the console's side.
@@ -111,7 +112,7 @@ TEST_F(BridgeToServedBoard, ADropHangsUpTheConsoleAndTheFarSideBackIsPublishedAg
   EXPECT_EQ(published(2), path_);
   EXPECT_EQ(count_of(bridge_->out(), "bridge: " + url_ + " lost ("), 1U) << bridge_->out();
   SerialWorker worker;
-  worker.connect(path_);
+  worker.connect(open_port(path_, {}));
   EXPECT_TRUE(answers_nop(worker));
   worker.disconnect();
 }

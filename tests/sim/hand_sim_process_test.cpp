@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/open_port.h"
 #include "link/serial_worker.h"
 #include "ports/port_list.h"
 #include "protocol/protocol.h"
@@ -170,7 +171,7 @@ TEST_F(HandSimProcess, WorkerSeesTheHangUpOnce) {
   HandSim sim(runtime_, {"--hang-up-after", "100"});
   const std::string published = sim.first_line();
   quenvaro::SerialWorker worker;
-  worker.connect(published);
+  worker.connect(quenvaro::open_port(published, {}));
   worker.send(quenvaro::CMD.at("nop"));
   std::vector<quenvaro::LinkEvent> lost;
   // Watched for 3 s: a second LOST ends the watch early, and the test fails.
