@@ -138,7 +138,7 @@ int run_once() {
   QWidget window;
   session::Connection connection;
   console::HandGUI gui(&window, connection,
-                       [&board] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; });
+                       [&board] { return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}}; });
   window.show();
   QApplication::processEvents();
   std::printf("rss_after_start %f\n", resident_mb());
@@ -209,7 +209,7 @@ int run_idle(int seconds) {
   QWidget window;
   session::Connection connection;
   console::HandGUI gui(&window, connection,
-                       [&port] { return std::vector<quenvaro::PortInfo>{{port}}; });
+                       [&port] { return std::vector<quenvaro::ports::PortInfo>{{port}}; });
   window.show();
   window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
   if (!connection.connected()) return 1;

@@ -171,7 +171,7 @@ int run(int seconds) {
   QWidget window;
   session::Connection connection;
   console::HandGUI gui(&window, connection,
-                       [&pty] { return std::vector<quenvaro::PortInfo>{{pty.slave_path()}}; });
+                       [&pty] { return std::vector<quenvaro::ports::PortInfo>{{pty.slave_path()}}; });
   window.show();
   const auto& log = *window.findChild<console::LogView*>(QStringLiteral("log_text"));
   ResponseLines lines(log, board);

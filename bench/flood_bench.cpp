@@ -211,7 +211,7 @@ int run(int seconds) {
   QWidget window;
   session::Connection connection;
   console::HandGUI gui(&window, connection,
-                       [&pty] { return std::vector<quenvaro::PortInfo>{{pty.slave_path()}}; });
+                       [&pty] { return std::vector<quenvaro::ports::PortInfo>{{pty.slave_path()}}; });
   window.show();
   window.activateWindow();
   if (!QTest::qWaitForWindowActive(&window)) return 1;

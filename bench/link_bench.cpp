@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "figures.h"
+#include "link/open_port.h"
 #include "link/posix_serial_port.h"
 #include "link/serial_worker.h"
 #include "support/process_cpu.h"
@@ -82,7 +83,7 @@ Burst burst() {
   constexpr int frames = 1000;
   PtyPair pty;
   SerialWorker worker;
-  worker.connect(pty.slave_path());
+  worker.connect(open_port(pty.slave_path(), {}));
   const auto start = Clock::now();
   for (int i = 0; i < frames; ++i) worker.send(CMD.at("rock"));
   std::vector<double> gaps;
@@ -100,7 +101,7 @@ Burst burst() {
 std::vector<double> send_to_wire_ms(int samples) {
   PtyPair pty;
   SerialWorker worker;
-  worker.connect(pty.slave_path());
+  worker.connect(open_port(pty.slave_path(), {}));
   std::mt19937 rng(7);
   std::vector<double> latencies;
   for (int i = 0; i < samples; ++i) {
@@ -164,7 +165,7 @@ std::vector<double> wake_floor_ms(int samples) {
 std::vector<double> stop_behind_queued_ms(int samples) {
   PtyPair pty;
   SerialWorker worker;
-  worker.connect(pty.slave_path());
+  worker.connect(open_port(pty.slave_path(), {}));
   const std::uint8_t stop_id = CMD.at("stop");
   std::mt19937 rng(13);
   std::vector<double> latencies;
@@ -197,7 +198,7 @@ double responses_at_once_ms() {
   SerialWorker worker;
   EventCounter events;
   events.attach(worker);
-  worker.connect(pty.slave_path());
+  worker.connect(open_port(pty.slave_path(), {}));
   Bytes burst;
   for (int n = 0; n < 300; ++n) {
     const Bytes response = response_frame(static_cast<std::uint8_t>(n % 256), STATUS_OK);
@@ -215,7 +216,7 @@ std::vector<double> response_to_event_ms(int samples) {
   SerialWorker worker;
   EventCounter events;
   events.attach(worker);
-  worker.connect(pty.slave_path());
+  worker.connect(open_port(pty.slave_path(), {}));
   std::mt19937 rng(11);
   std::vector<double> latencies;
   for (int i = 0; i < samples; ++i) {
@@ -298,7 +299,7 @@ Idle idle_connected(int seconds) {
   PtyPair pty;
   SerialWorker worker;
   const std::set<std::string> before = thread_ids();
-  worker.connect(pty.slave_path());
+  worker.connect(open_port(pty.slave_path(), {}));
   std::string worker_tid;
   for (const std::string& tid : thread_ids()) {
     if (!before.contains(tid)) worker_tid = tid;

@@ -138,7 +138,7 @@ int run(bool bridge) {
   if (bridge) QAccessible::setActive(true);
   QWidget window;
   session::Connection connection;
-  console::HandGUI gui(&window, connection, [] { return std::vector<quenvaro::PortInfo>{}; });
+  console::HandGUI gui(&window, connection, [] { return std::vector<quenvaro::ports::PortInfo>{}; });
   window.show();
   QApplication::processEvents();
   console::LogView& log = log_of(window);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "figures.h"
+#include "link/open_port.h"
 #include "link/serial_worker.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_process.h"
@@ -62,7 +63,7 @@ std::vector<double> response_to_event_ms(PtyPair& pty, const std::string& port, 
   // after the last one: ask again.
   for (int attempt = 0;; ++attempt) {
     try {
-      worker.connect(port);
+      worker.connect(open_port(port, {}));
       break;
     } catch (const SerialError&) {
       if (attempt == 20) throw;

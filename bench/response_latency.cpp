@@ -61,7 +61,7 @@ std::vector<double> response_to_log_ms(testing::PtyPair& board, const std::strin
   QWidget window;
   session::Connection connection;
   console::HandGUI gui(&window, connection,
-                       [&port] { return std::vector<quenvaro::PortInfo>{{port}}; });
+                       [&port] { return std::vector<quenvaro::ports::PortInfo>{{port}}; });
   window.show();
   window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
   if (!connection.connected()) return {};

@@ -79,7 +79,7 @@ struct ConnectedWindow {
   QWidget window;
   session::Connection connection;
   console::HandGUI gui{&window, connection,
-                       [this] { return std::vector<quenvaro::PortInfo>{{board.slave_path()}}; }};
+                       [this] { return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}}; }};
   bool nop_on_wire = false;
 
   ConnectedWindow() {

@@ -17,7 +17,7 @@
 namespace quenvaro::console {
 
 void HandGUI::_refresh_ports() {
-  const std::vector<PortInfo> ports = list_ports_();
+  const std::vector<ports::PortInfo> ports = list_ports_();
   bar_->show_ports(ports, connection_.connected() ? &connection_.port() : nullptr);
   if (ports.empty()) {
     _log(QStringLiteral("未找到串口：请连接控制板或启动 hand_sim，然后按 刷新 (F5)"));

@@ -10,7 +10,7 @@
 #include <QStylePainter>
 #include <QTimer>
 
-#include "link/port_name.h"
+#include "ports/port_name.h"
 #include "session/port_description.h"
 #include "session/port_texts.h"
 
@@ -32,7 +32,7 @@ QString elided_port_name(const QString& name, const QFontMetrics& metrics, int w
 }
 
 QString shown_port_name(const std::string& port) {
-  return QString::fromStdString(quenvaro::printable_port_name(port));
+  return QString::fromStdString(quenvaro::ports::printable_port_name(port));
 }
 
 PortChoice choose_port(const std::vector<std::string>& listed, const std::string& current,
@@ -59,12 +59,13 @@ void PortBox::describe_choice() {
                                       : QString());
 }
 
-void PortBox::set_ports(const std::vector<quenvaro::PortInfo>& ports, const PortChoice& choice) {
+void PortBox::set_ports(const std::vector<quenvaro::ports::PortInfo>& ports,
+                        const PortChoice& choice) {
   // Not a placeholder text: that would widen the box to the name.
   kept_name_ = shown_port_name(choice.port);
   clear();
   int chosen = -1;
-  for (const quenvaro::PortInfo& port : ports) {
+  for (const quenvaro::ports::PortInfo& port : ports) {
     if (port.path == choice.port) chosen = count();
     add_entry(port.path, QString::fromStdString(quenvaro::session::port_description(port)));
   }

@@ -11,7 +11,7 @@
 
 namespace quenvaro::console {
 
-PortWatch::PortWatch(std::unique_ptr<quenvaro::PortWatcher> watcher, PortBox* box,
+PortWatch::PortWatch(std::unique_ptr<quenvaro::ports::PortWatcher> watcher, PortBox* box,
                      std::function<void()> refresh, QObject* parent)
     : QObject(parent), watcher_(std::move(watcher)), settle_(new QTimer(this)) {
   using namespace std::chrono_literals;

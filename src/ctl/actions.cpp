@@ -17,10 +17,9 @@
 #include "ctl/session_loop.h"
 #include "ctl/signal_watch.h"
 #include "ctl/speed.h"
-#include "link/port_list.h"
 #include "link/serial_error.h"
+#include "ports/port_list.h"
 #include "ports/ports_dir.h"
-#include "session/open_hand_port.h"
 #include "session/port_texts.h"
 #include "session/session.h"
 
@@ -29,7 +28,7 @@ namespace quenvaro::ctl {
 namespace {
 
 void list_ports_out(Format format) {
-  std::fputs(port_listing(list_port_infos(), format).c_str(), stdout);
+  std::fputs(port_listing(ports::list_port_infos(), format).c_str(), stdout);
 }
 
 // 0, or 141 when stdout was closed on it, as a run would end.
@@ -47,7 +46,7 @@ int dry_run(const CtlOptions& o, Output& out) {
 int run_on_port(const CtlOptions& o, Output& out) {
   std::string port;
   try {
-    port = choose_port(o.port, o.port.empty() ? list_ports() : std::vector<std::string>{},
+    port = choose_port(o.port, o.port.empty() ? ports::list_ports() : std::vector<std::string>{},
                        ports::ports_dir());
   } catch (const NoPortChoice& e) {
     out.error(e.what());
@@ -55,13 +54,10 @@ int run_on_port(const CtlOptions& o, Output& out) {
   }
   // Before the worker's thread starts, so that it inherits the blocked mask.
   SignalWatch signals;
-  // A signal ends a network connect that waits, at once and with nothing sent.
-  session::Session session([&signals](const std::string& name, PortSettings settings) {
-    settings.cancel_fd = signals.fd();
-    return session::open_hand_port(name, settings);
-  });
+  session::Session session;
   try {
-    session.open(port);
+    // A signal ends a network connect that waits, at once and with nothing sent.
+    session.open(port, PortSettings{.cancel_fd = signals.fd()});
   } catch (const SerialError& e) {
     if (const auto sig = signals.take()) return exit_after_signal(*sig);
     out.error(session::connect_failed_text(e));

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "cli/parse_and_refuse.h"
-#include "link/port_name.h"
+#include "ports/port_name.h"
 #include "session/gesture_table.h"
 
 namespace quenvaro::ctl {
@@ -153,10 +153,10 @@ std::string shown_text(std::string_view text, std::size_t chars) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     // A character starts at every byte that does not continue a UTF-8 sequence.
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == chars) {
-      return printable_port_name(text.substr(0, i)) + "…";
+      return ports::printable_port_name(text.substr(0, i)) + "…";
     }
   }
-  return printable_port_name(text);
+  return ports::printable_port_name(text);
 }
 
 std::optional<std::chrono::milliseconds> parse_duration(std::string_view text) {

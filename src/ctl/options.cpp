@@ -10,7 +10,7 @@
 #include "ctl/exit_codes.h"
 #include "ctl/speed.h"
 #include "link/network_address.h"
-#include "link/port_name.h"
+#include "ports/port_name.h"
 
 namespace quenvaro::ctl {
 
@@ -38,7 +38,8 @@ const CLI::Validator SPEED(
 // The name a bridge or recorder publishes under: one file name.
 void check_published_name(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) {
-    throw std::invalid_argument("--name " + printable_port_name(name) + ": a name without '/'");
+    throw std::invalid_argument("--name " + ports::printable_port_name(name) +
+                                ": a name without '/'");
   }
 }
 
@@ -46,7 +47,7 @@ void check_published_name(const std::string& name) {
 // anything is opened; `what` says where it was given.
 void check_network_name(const std::string& what, const std::string& name) {
   if (parse_network_address(name)) return;
-  throw std::invalid_argument(what + " " + printable_port_name(name) +
+  throw std::invalid_argument(what + " " + ports::printable_port_name(name) +
                               ": a network port is rfc2217://HOST:PORT or socket://HOST:PORT, "
                               "PORT 1 to 65535");
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "link/port_list.h"
-#include "link/port_name.h"
 #include "ports/board_check.h"
+#include "ports/port_list.h"
+#include "ports/port_name.h"
 #include "ports/published_port.h"
 
 namespace quenvaro::ctl {
@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> published_names(const fs::path& ports_dir) {
   std::vector<std::string> names;
-  for (const std::string& board : list_published_ports(ports_dir)) {
+  for (const std::string& board : ports::list_published_ports(ports_dir)) {
     names.push_back(fs::path(board).filename().string());
   }
   return names;
@@ -24,10 +24,10 @@ std::vector<std::string> published_names(const fs::path& ports_dir) {
 
 [[noreturn]] void no_published_board(const std::string& name,
                                      const std::vector<std::string>& published) {
-  std::string text = "no published board named " + printable_port_name(name) +
+  std::string text = "no published board named " + ports::printable_port_name(name) +
                      " (is its bridge or simulator running?)";
   text += published.empty() ? "; none is published" : "; published:";
-  for (const std::string& board : published) text += "\n  " + printable_port_name(board);
+  for (const std::string& board : published) text += "\n  " + ports::printable_port_name(board);
   throw NoPortChoice(text);
 }
 

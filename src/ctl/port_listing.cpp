@@ -3,38 +3,38 @@
 #include <filesystem>
 #include <system_error>
 
-#include "link/port_name.h"
+#include "ports/port_name.h"
 #include "session/port_description.h"
 
 namespace quenvaro::ctl {
 
 namespace {
 
-const char* kind_name(PortKind kind) {
+const char* kind_name(ports::PortKind kind) {
   switch (kind) {
-    case PortKind::Usb:
+    case ports::PortKind::Usb:
       return "usb";
-    case PortKind::Serial:
+    case ports::PortKind::Serial:
       return "serial";
-    case PortKind::DevLink:
+    case ports::PortKind::DevLink:
       return "link";
-    case PortKind::Published:
+    case ports::PortKind::Published:
       return "published";
   }
   return "serial";
 }
 
 // Where a link leads, or nothing for a device or an unreadable link.
-std::string link_target(const PortInfo& port) {
-  if (port.kind != PortKind::DevLink && port.kind != PortKind::Published) return {};
+std::string link_target(const ports::PortInfo& port) {
+  if (port.kind != ports::PortKind::DevLink && port.kind != ports::PortKind::Published) return {};
   std::error_code error;
   const std::filesystem::path target = std::filesystem::read_symlink(port.path, error);
   return error ? std::string() : target.string();
 }
 
 // A published board's name ends in "-<pid>".
-std::string published_pid(const PortInfo& port) {
-  if (port.kind != PortKind::Published) return {};
+std::string published_pid(const ports::PortInfo& port) {
+  if (port.kind != ports::PortKind::Published) return {};
   const std::size_t dash = port.path.rfind('-');
   if (dash == std::string::npos) return {};
   std::string pid = port.path.substr(dash + 1);
@@ -55,9 +55,9 @@ void add_field(std::string& object, const char* name, const std::string& value) 
   if (!value.empty()) add_raw(object, name, json_string(value));
 }
 
-std::string json_object(const PortInfo& port) {
+std::string json_object(const ports::PortInfo& port) {
   std::string object = "{\"port\":";
-  object += json_string(printable_port_name(port.path));
+  object += json_string(ports::printable_port_name(port.path));
   add_field(object, "kind", kind_name(port.kind));
   add_field(object, "description", session::port_description(port));
   add_field(object, "manufacturer", port.usb.manufacturer);
@@ -72,9 +72,9 @@ std::string json_object(const PortInfo& port) {
   return object;
 }
 
-std::string json_listing(const std::vector<PortInfo>& ports) {
+std::string json_listing(const std::vector<ports::PortInfo>& ports) {
   std::string text(1, '[');
-  for (const PortInfo& port : ports) {
+  for (const ports::PortInfo& port : ports) {
     if (text.size() > 1) text += ',';
     text += json_object(port);
   }
@@ -82,16 +82,16 @@ std::string json_listing(const std::vector<PortInfo>& ports) {
   return text;
 }
 
-std::string text_listing(const std::vector<PortInfo>& ports) {
+std::string text_listing(const std::vector<ports::PortInfo>& ports) {
   std::string text;
-  for (const PortInfo& port : ports) {
-    text += printable_port_name(port.path);
+  for (const ports::PortInfo& port : ports) {
+    text += ports::printable_port_name(port.path);
     text += '\t';
     text += session::port_description(port);
     const std::string target = link_target(port);
     if (!target.empty()) {
       text += " → ";
-      text += printable_port_name(target);
+      text += ports::printable_port_name(target);
     }
     text += '\n';
   }
@@ -100,7 +100,7 @@ std::string text_listing(const std::vector<PortInfo>& ports) {
 
 }  // namespace
 
-std::string port_listing(const std::vector<PortInfo>& ports, Format format) {
+std::string port_listing(const std::vector<ports::PortInfo>& ports, Format format) {
   return format == Format::Json ? json_listing(ports) : text_listing(ports);
 }
 

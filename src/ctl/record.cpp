@@ -16,8 +16,8 @@
 #include "ctl/port_choice.h"
 #include "ctl/record_lines.h"
 #include "ctl/relay.h"
-#include "link/port_list.h"
 #include "link/serial_error.h"
+#include "ports/port_list.h"
 #include "ports/ports_dir.h"
 #include "ports/published_port.h"
 #include "protocol/frame_parser.h"
@@ -79,8 +79,9 @@ int run_record(const RecordOptions& o, const std::string& requested, const std::
   std::string port;
   std::unique_ptr<SerialPort> hand;
   try {
-    port = choose_port(requested, requested.empty() ? list_ports() : std::vector<std::string>{},
-                       ports::ports_dir());
+    port =
+        choose_port(requested, requested.empty() ? ports::list_ports() : std::vector<std::string>{},
+                    ports::ports_dir());
     hand = session::open_hand_port(port, PortSettings{.cancel_fd = signals.fd()});
   } catch (const NoPortChoice& e) {
     say(stderr, std::string("hand_ctl: ") + e.what());

@@ -13,7 +13,7 @@
 #include "ctl/command_words.h"
 #include "ctl/sequence_lines.h"
 #include "ctl/sequence_words.h"
-#include "link/port_name.h"
+#include "ports/port_name.h"
 
 namespace quenvaro::ctl {
 
@@ -125,7 +125,7 @@ class Checker {
   };
 
   void read(SequenceLines& lines, const std::string& name, const std::string& path) {
-    files_.push_back(printable_port_name(name));
+    files_.push_back(ports::printable_port_name(name));
     reading_.push_back(
         {path, static_cast<std::uint32_t>(files_.size() - 1), lines.id(), loops_.size()});
     if (const auto id = lines.id()) read_.insert(*id);
@@ -277,7 +277,7 @@ Plan read_sequence_file(const std::string& path) {
   try {
     lines = SequenceLines::open(path);
   } catch (const ReadError& e) {
-    throw SequenceError(printable_port_name(path) + ": " + e.what());
+    throw SequenceError(ports::printable_port_name(path) + ": " + e.what());
   }
   return Checker().check(*lines, path, path);
 }

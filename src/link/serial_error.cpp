@@ -3,7 +3,7 @@
 #include <array>
 
 #include "link/error_text.h"
-#include "link/port_name.h"
+#include "ports/port_name.h"
 
 namespace quenvaro {
 
@@ -46,15 +46,15 @@ constexpr std::array<const char*, 7> OPERATION_NAMES = {
 
 std::string plain_text(const std::error_code& code, const std::string& port,
                        const PortFailure& failure) {
-  std::string text = printable_port_name(port) + ": " +
+  std::string text = ports::printable_port_name(port) + ": " +
                      OPERATION_NAMES.at(static_cast<std::size_t>(failure.operation)) + " failed (" +
                      message_of(code) + ")";
   for (const ports::DeviceHolder& holder : failure.holders) {
-    text +=
-        "; held by " + printable_port_name(holder.program) + ", pid " + std::to_string(holder.pid);
+    text += "; held by " + ports::printable_port_name(holder.program) + ", pid " +
+            std::to_string(holder.pid);
   }
   if (!failure.peer_text.empty())
-    text += "; the server said \"" + printable_port_name(failure.peer_text) + "\"";
+    text += "; the server said \"" + ports::printable_port_name(failure.peer_text) + "\"";
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 
 #include "link/response_reader.h"
 
@@ -22,9 +23,6 @@ std::size_t unsent(const std::deque<Command>& pending) {
 
 }  // namespace
 
-SerialWorker::SerialWorker(PortOpener opener)
-    : opener_(opener ? std::move(opener) : PortOpener(open_port)) {}
-
 SerialWorker::~SerialWorker() {
   running = false;
   wake_.signal();
@@ -35,14 +33,14 @@ SerialWorker::~SerialWorker() {
   }
 }
 
-void SerialWorker::connect(const std::string& port_name, std::chrono::milliseconds settle) {
+void SerialWorker::connect(std::unique_ptr<SerialPort> port, std::chrono::milliseconds settle) {
+  if (!port) throw std::invalid_argument("SerialWorker::connect: no port");
   if (ser) disconnect();
   // A thread that outlived its join in disconnect() must be gone before its
   // successor starts; its steps are bounded, so this wait is too.
   if (thread.joinable()) thread.join();
 
-  std::shared_ptr<SerialPort> port = opener_(port_name, PortSettings{});
-  ser = port;
+  ser = std::move(port);
   std::this_thread::sleep_for(settle);
   running = true;
   behind_ = false;
@@ -51,7 +49,7 @@ void SerialWorker::connect(const std::string& port_name, std::chrono::millisecon
     const std::lock_guard exit_guard(exit_mutex_);
     thread_done_ = false;
   }
-  thread = std::thread(&SerialWorker::_run, this, std::move(port), connection_);
+  thread = std::thread(&SerialWorker::_run, this, ser, connection_);
 }
 
 std::size_t SerialWorker::disconnect() {

@@ -15,15 +15,18 @@ bool ends_link(const LinkEvent& event) {
 
 }  // namespace
 
-Connection::Connection(PortOpener opener, const TimeSource& time)
-    : time_(time), worker_(opener ? std::move(opener) : PortOpener(open_hand_port)) {}
+Connection::Connection(const TimeSource& time) : time_(time) {}
 
 void Connection::set_listener(std::function<void()> listener) {
   worker_.set_listener(std::move(listener));
 }
 
-void Connection::connect(const std::string& port, std::chrono::milliseconds settle) {
-  worker_.connect(port, settle);
+void Connection::connect(const std::string& port, std::chrono::milliseconds settle,
+                         const PortSettings& settings) {
+  // Before the open: a device the worker still holds refuses its reopening as busy.
+  worker_.disconnect();
+  connected_ = false;
+  worker_.connect(open_hand_port(port, settings), settle);
   port_ = port;
   tracker_ = {};
   connected_ = true;

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "link/network_address.h"
-#include "link/port_name.h"
+#include "ports/port_name.h"
 
 namespace quenvaro::session {
 
-std::string port_description(const PortInfo& port) {
+std::string port_description(const ports::PortInfo& port) {
   switch (port.kind) {
-    case PortKind::Usb: {
+    case ports::PortKind::Usb: {
       const std::array<std::pair<const char*, const std::string*>, 4> fields = {{
           {"制造商 ", &port.usb.manufacturer},
           {"产品 ", &port.usb.product},
@@ -21,20 +21,20 @@ std::string port_description(const PortInfo& port) {
       for (const auto& [label, value] : fields) {
         if (value->empty()) continue;
         if (!text.empty()) text += "，";
-        text += label + printable_port_name(*value);
+        text += label + ports::printable_port_name(*value);
       }
       return text.empty() ? "USB 串口设备" : text;
     }
-    case PortKind::Serial:
+    case ports::PortKind::Serial:
       return "串口设备";
-    case PortKind::DevLink:
+    case ports::PortKind::DevLink:
       return "/dev 中指向终端的链接";
-    case PortKind::Published:
+    case ports::PortKind::Published:
       // A recorder relays to whatever port it was given: a bridge, but a
       // network one only when that port is.
       if (!port.bridge_url.empty()) {
         return (parse_network_address(port.bridge_url) ? "网络桥接（" : "桥接（") +
-               printable_port_name(port.bridge_url) + "）";
+               ports::printable_port_name(port.bridge_url) + "）";
       }
       return "模拟控制板";
   }

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "link/port_name.h"
+#include "ports/port_name.h"
 #include "session/account_names.h"
 
 namespace quenvaro::session {
@@ -111,7 +111,7 @@ std::string peer_text(std::string_view said) {
   while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) {
     said.remove_suffix(1);
   }
-  std::string text = printable_port_name(said);
+  std::string text = ports::printable_port_name(said);
   if (text.size() > PEER_TEXT_SHOWN) {
     std::size_t cut = PEER_TEXT_SHOWN;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
@@ -125,7 +125,7 @@ std::string holders_text(const std::vector<ports::DeviceHolder>& holders) {
   std::string names;
   for (const ports::DeviceHolder& holder : holders) {
     if (!names.empty()) names += "；";
-    names += printable_port_name(holder.program) + "，pid " + std::to_string(holder.pid);
+    names += ports::printable_port_name(holder.program) + "，pid " + std::to_string(holder.pid);
   }
   return "（" + names + "）";
 }
@@ -138,7 +138,7 @@ std::string meaning(const SerialError& e) {
     case PortOperation::Address:
       return "网络端口应写作 rfc2217://主机:端口 或 socket://主机:端口";
     case PortOperation::Connect:
-      return "无法连接 " + printable_port_name(failure.host_port);
+      return "无法连接 " + ports::printable_port_name(failure.host_port);
     case PortOperation::LineSettings:
       return "远端串口不接受所需的设置：115200 8N1，无流控";
     case PortOperation::Open:
@@ -160,7 +160,7 @@ std::string meaning(const SerialError& e) {
 }  // namespace
 
 std::string failure_text(const SerialError& e) {
-  return printable_port_name(e.port()) + ": " + meaning(e) + system_reason(e.code());
+  return ports::printable_port_name(e.port()) + ": " + meaning(e) + system_reason(e.code());
 }
 
 SerialError worded(const SerialError& e) { return {e, failure_text(e)}; }
@@ -176,7 +176,7 @@ std::string connect_failed_text(const std::exception& e) {
 }
 
 std::string gone_choice_text(const std::string& port) {
-  return "连接失败: " + printable_port_name(port) +
+  return "连接失败: " + ports::printable_port_name(port) +
          ": 已断开，未打开任何串口（重新出现时自动选中）";
 }
 

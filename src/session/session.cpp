@@ -27,7 +27,7 @@ Session::EventFd::EventFd() : fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 
 Session::EventFd::~EventFd() { ::close(fd); }
 
-Session::Session(PortOpener opener) : connection_(std::move(opener)) {
+Session::Session() {
   connection_.set_listener([fd = wake_.fd] {
     const std::uint64_t one = 1;
     // A full counter still wakes the reader; nothing else can fail here.
@@ -36,8 +36,8 @@ Session::Session(PortOpener opener) : connection_(std::move(opener)) {
 }
 
 // No settle time: the caller proves the board answers with its own probe.
-void Session::open(const std::string& port) {
-  connection_.connect(port, std::chrono::milliseconds(0));
+void Session::open(const std::string& port, const PortSettings& settings) {
+  connection_.connect(port, std::chrono::milliseconds(0), settings);
 }
 
 std::size_t Session::send(std::uint8_t id, Bytes payload) {

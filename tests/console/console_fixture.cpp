@@ -25,18 +25,18 @@ Console::Console(std::vector<std::string> listed_ports)
     : ports(std::move(listed_ports)), gui(&root, connection, lister()) {}
 
 Console::Console(const quenvaro::session::TimeSource& time)
-    : ports{board.slave_path()}, connection({}, time), gui(&root, connection, lister()) {}
+    : ports{board.slave_path()}, connection(time), gui(&root, connection, lister()) {}
 
 Console::Console(SystemPorts /*system*/)
     : gui(&root, connection, [this] {
         ++list_calls;
-        return quenvaro::list_port_infos();
+        return quenvaro::ports::list_port_infos();
       }) {}
 
 quenvaro::console::HandGUI::PortLister Console::lister() {
   return [this] {
     ++list_calls;
-    std::vector<quenvaro::PortInfo> listed;
+    std::vector<quenvaro::ports::PortInfo> listed;
     listed.reserve(ports.size());
     for (const std::string& port : ports) listed.emplace_back(port);
     return listed;

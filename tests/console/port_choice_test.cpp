@@ -14,13 +14,13 @@
 
 #include "console/port_box.h"
 #include "console_fixture.h"
-#include "link/port_watcher.h"
+#include "ports/port_watcher.h"
 #include "support/temp_dir.h"
 
 using console_test::Console;
 using console_test::hex;
-using quenvaro::PortInfo;
 using quenvaro::console::PortChoice;
+using quenvaro::ports::PortInfo;
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 Q_DECLARE_METATYPE(Names)
@@ -168,13 +168,13 @@ class PortChoiceTest : public QObject {
     quenvaro::console::HandGUI gui(
         &root, connection, [&listed] { return listed; },
         [&dev] {
-          return std::make_unique<quenvaro::PortWatcher>(
-              quenvaro::PortWatcher::Sources{{dev.path()}, false});
+          return std::make_unique<quenvaro::ports::PortWatcher>(
+              quenvaro::ports::PortWatcher::Sources{{dev.path()}, false});
         });
     auto* box = port_box(root);
     QCOMPARE(box->chosen_port(), std::string("/dev/ttyS4"));
 
-    listed = {{"/dev/ttyUSB0", quenvaro::PortKind::Usb, {"FTDI", "FT232R", "A5", ""}},
+    listed = {{"/dev/ttyUSB0", quenvaro::ports::PortKind::Usb, {"FTDI", "FT232R", "A5", ""}},
               {"/dev/ttyS4"}};
     make_node(dev.path() / "ttyUSB0");  // plugged in: the node appears
     QTRY_COMPARE_WITH_TIMEOUT(box->count(), 2, 5000);

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "ctl/port_listing.h"
-#include "link/port_list.h"
+#include "link/open_port.h"
 #include "link/served_board.h"
 #include "ports/board_check.h"
+#include "ports/port_list.h"
 #include "ports/ports_dir.h"
 #include "support/bridge_output.h"
 #include "support/child_process.h"
@@ -72,11 +73,11 @@ TEST_F(BridgeToServedBoard, TheConsoleListsItAndEveryFrameKindArrivesByteForByte
   EXPECT_TRUE(std::filesystem::path(path_).filename().string().starts_with("robot-"));
   EXPECT_EQ(bridge_->out(), "bridge: " + url_ + " published as " + path_ + "\n");
   // hand_ctl list and the console's port box name it a bridge, with its URL.
-  const std::string listing = ctl::port_listing(list_port_infos(), ctl::Format::Text);
+  const std::string listing = ctl::port_listing(ports::list_port_infos(), ctl::Format::Text);
   EXPECT_EQ(count_of(listing, path_ + "\t网络桥接（" + url_ + "） → /dev/pts/"), 1U) << listing;
 
   SerialWorker worker;
-  worker.connect(path_);
+  worker.connect(open_port(path_, {}));
   const std::vector<Command> commands = testing::every_frame_kind();
   std::vector<std::string> frames;
   for (const Command& c : commands) {
@@ -97,7 +98,7 @@ TEST_F(BridgeToServedBoard, TheConsoleListsItAndEveryFrameKindArrivesByteForByte
 TEST_F(BridgeToServedBoard, ADropHangsUpTheConsoleAndTheFarSideBackIsPublishedAgain) {
   {
     SerialWorker worker;
-    worker.connect(path_);
+    worker.connect(open_port(path_, {}));
     ASSERT_TRUE(answers_nop(worker));
     board_.ser2net().kill();
     // The bridge closed the pty: a hang-up on the console's side.
@@ -111,7 +112,7 @@ TEST_F(BridgeToServedBoard, ADropHangsUpTheConsoleAndTheFarSideBackIsPublishedAg
   EXPECT_EQ(published(2), path_);
   EXPECT_EQ(count_of(bridge_->out(), "bridge: " + url_ + " lost ("), 1U) << bridge_->out();
   SerialWorker worker;
-  worker.connect(path_);
+  worker.connect(open_port(path_, {}));
   EXPECT_TRUE(answers_nop(worker));
   worker.disconnect();
 }

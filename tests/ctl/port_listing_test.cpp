@@ -8,20 +8,21 @@
 namespace quenvaro::ctl {
 namespace {
 
-const PortInfo USB{"/dev/ttyUSB0", PortKind::Usb,
-                   UsbDetails{"FTDI", "FT232R USB UART", "A50285BI",
-                              "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}};
-const PortInfo BOARD{"/tmp/quenvaro-ports-0/hand-sim-4242", PortKind::Published};
-PortInfo bridge() {
-  PortInfo port{"/tmp/quenvaro-ports-0/robot-77", PortKind::Published};
+const ports::PortInfo USB{
+    "/dev/ttyUSB0", ports::PortKind::Usb,
+    ports::UsbDetails{"FTDI", "FT232R USB UART", "A50285BI",
+                      "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}};
+const ports::PortInfo BOARD{"/tmp/quenvaro-ports-0/hand-sim-4242", ports::PortKind::Published};
+ports::PortInfo bridge() {
+  ports::PortInfo port{"/tmp/quenvaro-ports-0/robot-77", ports::PortKind::Published};
   port.bridge_url = "rfc2217://robot:4001";
   return port;
 }
 
 TEST(PortListing, TextIsOnePortALineWithWhatItIs) {
-  const std::string text = port_listing({USB, PortInfo{"/dev/ttyAMA0"}}, Format::Text);
+  const std::string text = port_listing({USB, ports::PortInfo{"/dev/ttyAMA0"}}, Format::Text);
   EXPECT_EQ(text, "/dev/ttyUSB0\t" + session::port_description(USB) + "\n/dev/ttyAMA0\t" +
-                      session::port_description(PortInfo{"/dev/ttyAMA0"}) + "\n");
+                      session::port_description(ports::PortInfo{"/dev/ttyAMA0"}) + "\n");
   EXPECT_NE(text.find("A50285BI"), std::string::npos);
   EXPECT_EQ(port_listing({}, Format::Text), "");
 }
@@ -30,7 +31,7 @@ TEST(PortListing, TextIsOnePortALineWithWhatItIs) {
 TEST(PortListing, ABridgeIsABridgeWithItsUrl) {
   EXPECT_EQ(session::port_description(bridge()), "网络桥接（rfc2217://robot:4001）");
   EXPECT_EQ(session::port_description(BOARD), "模拟控制板");
-  PortInfo recorder = bridge();  // hand_ctl record in front of a device
+  ports::PortInfo recorder = bridge();  // hand_ctl record in front of a device
   recorder.bridge_url = "/dev/ttyUSB0";
   EXPECT_EQ(session::port_description(recorder), "桥接（/dev/ttyUSB0）");
   EXPECT_NE(port_listing({bridge()}, Format::Text)
@@ -42,7 +43,8 @@ TEST(PortListing, ABridgeIsABridgeWithItsUrl) {
 }
 
 TEST(PortListing, JsonCarriesTheUsbFieldsAndAPublishedBoardsPid) {
-  const std::string json = port_listing({USB, BOARD, PortInfo{"/dev/tty\nS1"}}, Format::Json);
+  const std::string json =
+      port_listing({USB, BOARD, ports::PortInfo{"/dev/tty\nS1"}}, Format::Json);
   EXPECT_EQ(json.front(), '[');
   EXPECT_EQ(json.substr(json.size() - 2), "]\n");
   for (const char* part :

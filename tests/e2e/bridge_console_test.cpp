@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "console_fixture.h"
-#include "link/port_list.h"
 #include "link/served_board.h"
+#include "ports/port_list.h"
 #include "support/ctl_process.h"
 
 namespace {
@@ -27,8 +27,8 @@ class BridgeConsole : public QObject {
     quenvaro::testing::CtlProcess bridge(
         HAND_CTL_PATH, runtime.path(),
         {"bridge", board.ser2net().rfc2217_url(), "--name", "robot"});
-    QVERIFY(QTest::qWaitFor([&] { return !quenvaro::list_ports().empty(); }, 10000));
-    const std::vector<std::string> listed = quenvaro::list_ports();
+    QVERIFY(QTest::qWaitFor([&] { return !quenvaro::ports::list_ports().empty(); }, 10000));
+    const std::vector<std::string> listed = quenvaro::ports::list_ports();
     QCOMPARE(listed.size(), std::size_t{1});
     QVERIFY(bridge.out().find(" published as " + listed[0]) != std::string::npos);
 

@@ -6,13 +6,13 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "link/port_list.h"
+#include "ports/port_list.h"
 
 namespace e2e {
 
 namespace {
 
-std::vector<std::string> listed_ports() { return quenvaro::list_ports(); }
+std::vector<std::string> listed_ports() { return quenvaro::ports::list_ports(); }
 
 QStringList lines_starting(const QStringList& lines, const QStringList& prefixes) {
   QStringList out;

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <vector>
 
+#include "link/open_port.h"
 #include "link/serial_worker.h"
 #include "support/merged_frames.h"
 #include "support/sim_process.h"
@@ -34,7 +35,7 @@ TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
   ASSERT_FALSE(port.empty());
 
   SerialWorker worker;
-  worker.connect(port);
+  worker.connect(open_port(port, {}));
   std::vector<std::string> frames;
   std::vector<std::string> tx_events;
   std::vector<std::string> rx_events;

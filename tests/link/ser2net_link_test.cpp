@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include "link/open_port.h"
 #include "link/response_reader.h"
 #include "served_board.h"
 #include "session/open_hand_port.h"
@@ -22,7 +23,7 @@ class Ser2netLink : public ::testing::TestWithParam<Ser2netMode> {};
 TEST_P(Ser2netLink, EveryFrameKindArrivesByteForByte) {
   testing::ServedBoard board;
   SerialWorker worker;
-  worker.connect(testing::url_of(board.ser2net(), GetParam()));
+  worker.connect(open_port(testing::url_of(board.ser2net(), GetParam()), {}));
   const std::vector<Command> commands = testing::every_frame_kind();
   ASSERT_EQ(checksum(CMD.at("direct"), commands[commands.size() - 4].payload), 0xFF);
   std::vector<std::string> frames;
@@ -44,9 +45,9 @@ TEST_P(Ser2netLink, EveryFrameKindArrivesByteForByte) {
 
 TEST_P(Ser2netLink, Ser2netKilledWhileConnectedIsALostLink) {
   testing::ServedBoard board;
-  SerialWorker worker(session::open_hand_port);
+  SerialWorker worker;
   const std::string url = testing::url_of(board.ser2net(), GetParam());
-  worker.connect(url);
+  worker.connect(session::open_hand_port(url, {}));
   worker.send(CMD.at("nop"));
   const auto answered_by = Clock::now() + 5s;
   std::optional<LinkEvent> event;

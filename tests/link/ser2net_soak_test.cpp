@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "link/open_port.h"
 #include "served_board.h"
 #include "support/bridge_output.h"
 #include "support/ctl_process.h"
@@ -23,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 void soak(const std::string& port, const testing::ServedBoard& board) {
   SerialWorker worker;
-  worker.connect(port);
+  worker.connect(open_port(port, {}));
   testing::SoakCommands mix(testing::every_frame_arrives_pattern(), 17);
   const int commands = testing::soak_count(10000);
   std::vector<std::string> frames;

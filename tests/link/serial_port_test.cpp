@@ -18,12 +18,14 @@
 #include "support/eventually.h"
 #include "support/pty_pair.h"
 #include "support/subprocess.h"
+#include "support/terminal.h"
 
 namespace quenvaro {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::PtyPair;
+using testing::Terminal;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -164,6 +166,26 @@ TEST(PosixSerialPort, DeviceWithoutAccessSaysWhichGroupToJoin) {
             pty.slave_path() +
                 ": 权限不足：请把当前用户加入 dialout 组 (sudo usermod -aG dialout "
                 "$USER)，然后重新登录 (Permission denied)");
+}
+
+// A late answer meant for the last connection must not reach this one.
+TEST(PosixSerialPort, InputFromBeforeTheOpenIsThrownAway) {
+  PtyPair board;
+  board.write(Bytes{0xBB, 0xF0, 0x10, 0xE0});  // 完成, for whoever had the port before
+  std::this_thread::sleep_for(50ms);
+  PosixSerialPort port(board.slave_path(), PortSettings{});
+  EXPECT_EQ(port.bytes_waiting(), 0u);
+  EXPECT_TRUE(port.read(4).empty());
+  board.write(Bytes{0xBB, 0x00, 0x00, 0x00});
+  EXPECT_EQ(port.read(4), (Bytes{0xBB, 0x00, 0x00, 0x00}));
+}
+
+TEST(PosixSerialPort, ClosingPutsTheSettingsBackAsFound) {
+  const Terminal line;  // cooked, at the pty's default speed
+  PosixSerialPort port(line.slave_path(), PortSettings{});
+  EXPECT_FALSE(line.settings_as_before()) << "raw 115200 while open";
+  port.close();
+  EXPECT_TRUE(line.settings_as_before());
 }
 
 TEST(ErrorText, IsTheSystemsTextForTheErrno) {

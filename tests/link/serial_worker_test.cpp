@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -46,6 +47,9 @@ class SerialWorkerTest : public ::testing::Test {
     return got;
   }
 
+  // The pseudo-terminal's slave, opened as a program would hand it over.
+  std::unique_ptr<SerialPort> open_pty() { return open_posix_port(pty_.slave_path(), {}); }
+
   PtyPair pty_;
   SerialWorker worker;
 };
@@ -73,7 +77,7 @@ Bytes queue_mixed(SerialWorker& worker, int count) {
 }
 
 TEST_F(SerialWorkerTest, WritesTheFrameAndPostsTxAfterTheWrite) {
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   EXPECT_TRUE(worker.is_open());
   const auto before = std::chrono::steady_clock::now();
   worker.send(CMD.at("rock"));
@@ -91,7 +95,7 @@ TEST_F(SerialWorkerTest, WritesTheFrameAndPostsTxAfterTheWrite) {
 TEST_F(SerialWorkerTest, ResponsesAmongNoiseArriveAsRxEventsInOrder) {
   std::atomic<int> told{0};
   worker.set_listener([&told] { ++told; });
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   pty_.write(Bytes{0x00, 0x7F, 0xBB, 0x02, 0x00, 0x02, 0x55, 0xBB, 0x01, 0x10, 0x11});
   EXPECT_EQ(next_of_kind(Kind::RX, 2),
             (std::vector<Bytes>{{0xBB, 0x02, 0x00, 0x02}, {0xBB, 0x01, 0x10, 0x11}}));
@@ -99,7 +103,7 @@ TEST_F(SerialWorkerTest, ResponsesAmongNoiseArriveAsRxEventsInOrder) {
 }
 
 TEST_F(SerialWorkerTest, ABurstOfResponsesIsDeliveredWholeAndInOrder) {
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   std::vector<Bytes> expected;
   Bytes burst;
   for (int n = 0; n < 300; ++n) {
@@ -114,7 +118,7 @@ TEST_F(SerialWorkerTest, ABurstOfResponsesIsDeliveredWholeAndInOrder) {
 // Nobody takes the events: the reading stops at the queue's bound (the
 // flood's writer is held by the full terminal) while the writing goes on.
 TEST_F(SerialWorkerTest, AFloodNobodyTakesStopsTheReadingAtTheBoundNotTheWriting) {
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   testing::ResponseFlood flood(pty_.master_fd(), 20s);
   std::size_t most = 0;
   ASSERT_TRUE(eventually(
@@ -143,7 +147,7 @@ TEST_F(SerialWorkerTest, SendWithoutAPortQueuesNothing) {
   worker.send(CMD.at("rock"));
   worker.send_stop();
   EXPECT_EQ(worker.tx_queue.size(), 0u);
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   worker.disconnect();
   worker.send(CMD.at("rock"));
   worker.send_stop();
@@ -152,7 +156,7 @@ TEST_F(SerialWorkerTest, SendWithoutAPortQueuesNothing) {
 }
 
 TEST_F(SerialWorkerTest, ManyCommandsGoOutInOrderNoneLost) {
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   const Bytes expected = queue_mixed(worker, 300);
   EXPECT_EQ(pty_.read(expected.size(), 20s), expected);
   for (int n = 0; n < 300; ++n) {
@@ -166,7 +170,7 @@ TEST_F(SerialWorkerTest, ManyCommandsGoOutInOrderNoneLost) {
 // holds is that they go out in order, the last one always, and each one is
 // logged.
 TEST_F(SerialWorkerTest, AFastDragEndsOnItsLastStepWithNoStepsLeftBehind) {
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   constexpr int steps = 300;
   for (int n = 0; n < steps; ++n) {
     const Bytes frame = direct_frame(n);
@@ -193,7 +197,7 @@ TEST_F(SerialWorkerTest, AFastDragEndsOnItsLastStepWithNoStepsLeftBehind) {
 }
 
 TEST_F(SerialWorkerTest, EveryStepOfADragSlowerThanTheFramesIsWritten) {
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   Bytes wire;
   for (int n = 0; n < 20; ++n) {
     const Bytes frame = direct_frame(n);
@@ -205,7 +209,7 @@ TEST_F(SerialWorkerTest, EveryStepOfADragSlowerThanTheFramesIsWritten) {
 }
 
 TEST_F(SerialWorkerTest, StopReplacesEveryQueuedCommandAndGoesOutNext) {
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   queue_mixed(worker, 200);
   worker.send_stop();
   worker.send(CMD.at("repeat"));  // after the stop: kept, in order
@@ -244,7 +248,7 @@ TEST_F(SerialWorkerTest, StopReplacesEveryQueuedCommandAndGoesOutNext) {
 }
 
 TEST_F(SerialWorkerTest, DisconnectDiscardsWhatWasNotWritten) {
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   const Bytes queued = queue_mixed(worker, 100);
   const std::size_t discarded = worker.disconnect();
   EXPECT_GT(discarded, 0u) << "the test needs commands still queued";
@@ -258,33 +262,22 @@ TEST_F(SerialWorkerTest, DisconnectDiscardsWhatWasNotWritten) {
             written);
   EXPECT_EQ(frames + discarded, 100u) << "every command written or counted";
 
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   worker.send(CMD.at("nop"));
   EXPECT_EQ(pty_.read(4), build_frame(CMD.at("nop"))) << "nothing old goes out first";
   EXPECT_TRUE(pty_.drain().empty());
 }
 
-TEST_F(SerialWorkerTest, OpenFailureLeavesTheWorkerIdle) {
-  try {
-    worker.connect("/dev/ttyQUENVARO9");
-    FAIL() << "connect to a missing port must throw";
-  } catch (const SerialError& e) {
-    EXPECT_EQ(e.port(), "/dev/ttyQUENVARO9");
-  }
+TEST_F(SerialWorkerTest, NoPortLeavesTheWorkerIdle) {
+  EXPECT_THROW(worker.connect(nullptr), std::invalid_argument);
   EXPECT_FALSE(worker.is_open());
   EXPECT_EQ(worker.connection_id(), 0u) << "no thread was started";
-  worker.connect(pty_.slave_path());  // and a later connect works
+  worker.connect(open_pty());  // and a later connect works
   EXPECT_TRUE(worker.is_open());
 }
 
-TEST_F(SerialWorkerTest, BusyPortIsRefused) {
-  PosixSerialPort other_program(pty_.slave_path(), PortSettings{});
-  EXPECT_THROW(worker.connect(pty_.slave_path()), SerialError);
-  EXPECT_FALSE(worker.is_open());
-}
-
 TEST_F(SerialWorkerTest, ABoardThatGoesAwayWhileIdleIsReportedOnceAndTheLoopEnds) {
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   pty_.close_master();
   const auto event = next_event();
   ASSERT_TRUE(event);
@@ -318,9 +311,8 @@ class UnwritablePort final : public SerialPort {
 };
 
 TEST(SerialWorkerWrite, EveryFailedWriteIsAnErrorAndTheLoopGoesOn) {
-  SerialWorker worker(
-      [](const std::string&, const PortSettings&) { return std::make_unique<UnwritablePort>(); });
-  worker.connect("/dev/ttyWEDGED");
+  SerialWorker worker;
+  worker.connect(std::make_unique<UnwritablePort>());
   worker.send(CMD.at("rock"));
   worker.send(CMD.at("paper"));
   std::vector<LinkEvent> events;
@@ -383,9 +375,8 @@ class OverrunPort final : public SerialPort {
 
 // What the system says it lost is counted, once, beside what was read.
 TEST(SerialWorkerOverrun, TheBytesThePortLostAreCountedOnce) {
-  SerialWorker worker(
-      [](const std::string&, const PortSettings&) { return std::make_unique<OverrunPort>(); });
-  worker.connect("/dev/ttyS9", 0ms);
+  SerialWorker worker;
+  worker.connect(std::make_unique<OverrunPort>(), 0ms);
   std::vector<LinkEvent> events;
   std::size_t lost = 0;
   eventually(
@@ -438,9 +429,8 @@ class HungUpPort final : public SerialPort {
 // The reason of a hang-up is the one the system gives when the port is
 // read, posted once.
 TEST(SerialWorkerHangUp, IsLostOnceWithTheReasonTheReadGave) {
-  SerialWorker worker(
-      [](const std::string&, const PortSettings&) { return std::make_unique<HungUpPort>(); });
-  worker.connect("/dev/ttyGONE", 0ms);
+  SerialWorker worker;
+  worker.connect(std::make_unique<HungUpPort>(), 0ms);
   std::vector<LinkEvent> events;
   // Until the loss, then a while longer for anything that would follow it.
   auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -457,13 +447,13 @@ TEST(SerialWorkerHangUp, IsLostOnceWithTheReasonTheReadGave) {
 }
 
 TEST_F(SerialWorkerTest, DisconnectAndDestructionEndTheThread) {
-  worker.connect(pty_.slave_path());
+  worker.connect(open_pty());
   pty_.write(Bytes{0xBB});  // the read step may be waiting for the rest of a frame
   worker.disconnect();
   EXPECT_FALSE(worker.is_open());
 
   auto connected = std::make_unique<SerialWorker>();
-  connected->connect(pty_.slave_path());
+  connected->connect(open_pty());
   connected->send(CMD.at("rock"));
   connected.reset();  // the window closing while connected: no terminate, no hang
 }

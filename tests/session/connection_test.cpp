@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "link/posix_serial_port.h"
 #include "support/eventually.h"
 #include "support/hex.h"
 #include "support/manual_clock.h"
@@ -48,7 +49,7 @@ class ConnectionTest : public ::testing::Test {
 
   quenvaro::testing::ManualClock clock_;
   quenvaro::testing::PtyPair board_;
-  Connection connection_{{}, clock_};
+  Connection connection_{clock_};
   std::vector<Connection::Taken> taken_;  // oldest first
 };
 
@@ -113,6 +114,43 @@ TEST_F(ConnectionTest, AnAnswerReadLateBehindAFullQueueIsMatchedNotOverdue) {
   EXPECT_EQ(connection_.overdue(), std::nullopt);
   EXPECT_FALSE(connection_.silent());
   EXPECT_EQ(connection_.next_deadline(), std::nullopt);
+}
+
+// A port that will not open starts nothing, in the operator's words; the
+// next connect is as good as the first.
+TEST_F(ConnectionTest, APortThatFailsToOpenLeavesTheConnectionIdle) {
+  const quenvaro::PosixSerialPort other_program(board_.slave_path(), {});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/dev/ttyQUENVARO9",
+       "/dev/ttyQUENVARO9: 设备不存在，可能已拔出 (No such file or directory)"},
+      {board_.slave_path(), "(Device or resource busy)"},
+  };
+  for (const auto& [port, told] : cases) {
+    SCOPED_TRACE(port);
+    try {
+      connection_.connect(port);
+      ADD_FAILURE() << "opened";
+    } catch (const quenvaro::SerialError& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with(port + ": ")) << e.what();
+      EXPECT_TRUE(std::string(e.what()).ends_with(told)) << e.what();
+    }
+    EXPECT_FALSE(connection_.connected());
+    EXPECT_FALSE(connection_.worker().is_open());
+    EXPECT_EQ(connection_.worker().connection_id(), 0U) << "no worker thread was started";
+  }
+}
+
+// The earlier port is let go before the open, so the same device opens again.
+TEST_F(ConnectionTest, ConnectingAgainToTheSamePortLetsGoOfItFirst) {
+  connection_.connect(board_.slave_path(), 0ms);
+  connection_.send(CMD.at("rock"));
+  ASSERT_TRUE(take_tx(CMD.at("rock")));
+  ASSERT_NO_THROW(connection_.connect(board_.slave_path(), 0ms));
+  EXPECT_TRUE(connection_.connected());
+  connection_.send(CMD.at("paper"));
+  ASSERT_TRUE(take_tx(CMD.at("paper")));
+  EXPECT_TRUE(last().current);
+  EXPECT_EQ(board_.read(8), hex("AA 01 00 01 AA 03 00 03"));
 }
 
 TEST_F(ConnectionTest, TheLinkLostEndsTheConnectionAndNothingAfterIsJudged) {

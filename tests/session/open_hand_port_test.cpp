@@ -28,8 +28,8 @@ std::optional<LinkEvent> next_event(SerialWorker& worker) {
 // operator's: the worker's events carry the console's log text.
 TEST(OpenHandPort, AHangUpUnderTheWorkerIsToldInTheOperatorsWords) {
   testing::PtyPair pty;
-  SerialWorker worker(session::open_hand_port);
-  worker.connect(pty.slave_path(), 0ms);
+  SerialWorker worker;
+  worker.connect(session::open_hand_port(pty.slave_path(), {}), 0ms);
   pty.close_master();
   const std::optional<LinkEvent> event = next_event(worker);
   ASSERT_TRUE(event);

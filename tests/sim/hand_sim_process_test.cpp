@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "link/port_list.h"
+#include "link/open_port.h"
 #include "link/serial_worker.h"
+#include "ports/port_list.h"
 #include "protocol/protocol.h"
 #include "support/child_process.h"
 #include "support/command_line_cases.h"
@@ -96,7 +97,7 @@ TEST_F(HandSimProcess, PublishesAnswersRecordsAndCleansUp) {
   ASSERT_EQ(published.parent_path(), runtime_ / "quenvaro-ports");
   ASSERT_TRUE(fs::is_symlink(published));
   EXPECT_EQ(fs::read_symlink(published).string().rfind("/dev/pts/", 0), 0u);
-  EXPECT_EQ(quenvaro::list_published_ports(published.parent_path()),
+  EXPECT_EQ(quenvaro::ports::list_published_ports(published.parent_path()),
             std::vector<std::string>{published.string()});
 
   Port port(published.string());
@@ -170,7 +171,7 @@ TEST_F(HandSimProcess, WorkerSeesTheHangUpOnce) {
   HandSim sim(runtime_, {"--hang-up-after", "100"});
   const std::string published = sim.first_line();
   quenvaro::SerialWorker worker;
-  worker.connect(published);
+  worker.connect(quenvaro::open_port(published, {}));
   worker.send(quenvaro::CMD.at("nop"));
   std::vector<quenvaro::LinkEvent> lost;
   // Watched for 3 s: a second LOST ends the watch early, and the test fails.

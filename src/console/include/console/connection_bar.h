@@ -10,8 +10,8 @@
 
 #include <QWidget>
 
-#include "link/port_list.h"
-#include "link/port_watcher.h"
+#include "ports/port_list.h"
+#include "ports/port_watcher.h"
 
 class QPushButton;
 
@@ -38,7 +38,7 @@ class ConnectionBar : public QWidget {
 
   // Refills the list; the choice stays while it is not listed (marked gone).
   // While connected, `open_port` is the choice, whatever was pointed at since.
-  void show_ports(const std::vector<PortInfo>& ports, const std::string* open_port);
+  void show_ports(const std::vector<ports::PortInfo>& ports, const std::string* open_port);
   // Asks for a refresh when the hardware changes, through `watcher`.
   void watch(std::unique_ptr<PortWatcher> watcher);
   // Asks for a refresh now, or once the open list closes.

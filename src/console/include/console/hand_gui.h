@@ -25,8 +25,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "link/port_list.h"
-#include "link/port_watcher.h"
+#include "ports/port_list.h"
+#include "ports/port_watcher.h"
 #include "session/connection.h"
 #include "session/finger_mixing.h"
 
@@ -46,17 +46,17 @@ class HandGUI : public QObject {
   Q_OBJECT
 
  public:
-  using PortLister = std::function<std::vector<PortInfo>()>;
+  using PortLister = std::function<std::vector<ports::PortInfo>()>;
   // What tells the port list that the hardware changed; may return null.
-  using PortWatcherMaker = std::function<std::unique_ptr<PortWatcher>()>;
+  using PortWatcherMaker = std::function<std::unique_ptr<ports::PortWatcher>()>;
 
   // root: the top-level window; connection: the one link of this window,
   // not connected. Both must outlive this object.
   // list_ports and watch_ports are the seams tests replace.
   HandGUI(
       QWidget* root, session::Connection& connection,
-      PortLister list_ports = [] { return list_port_infos(); },
-      const PortWatcherMaker& watch_ports = watch_system_ports);
+      PortLister list_ports = [] { return ports::list_port_infos(); },
+      const PortWatcherMaker& watch_ports = ports::watch_system_ports);
   // Stops the wake-ups, the timers and all wiring; the connection goes on
   // until its owner ends it. Never waits for the controller.
   ~HandGUI() override;

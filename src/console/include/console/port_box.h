@@ -1,6 +1,6 @@
 // The port drop-down: a fixed width, long device names elided so that the
 // part that tells two ports apart stays in view. Each entry shows its name
-// printable (printable_port_name) and keeps the name's own bytes, which are
+// printable (ports::printable_port_name) and keeps the name's own bytes, which are
 // what a connect opens. A port the operator chose stays chosen while it is
 // not listed, as an entry of its own marked gone, so that a connect never
 // opens a board nobody chose.
@@ -13,7 +13,7 @@
 #include <QComboBox>
 #include <QString>
 
-#include "link/port_list.h"
+#include "ports/port_list.h"
 
 class QFontMetrics;
 
@@ -51,7 +51,7 @@ class PortBox : public QComboBox {
   // port_description) and makes `choice` the current entry: a gone one is
   // added after them, greyed, not selectable, its text and accessible text
   // marked GONE_PORT_MARK; a choice with no entry is shown as the box's text.
-  void set_ports(const std::vector<quenvaro::PortInfo>& ports, const PortChoice& choice);
+  void set_ports(const std::vector<quenvaro::ports::PortInfo>& ports, const PortChoice& choice);
   // The chosen entry's port, by its own bytes; empty with no entry chosen.
   std::string chosen_port() const;
   // Whether the chosen entry is a port no longer listed.

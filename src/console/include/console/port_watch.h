@@ -1,4 +1,4 @@
-// The port list follows the hardware: a PortWatcher's descriptor on a
+// The port list follows the hardware: a ports::PortWatcher's descriptor on a
 // QSocketNotifier, changes close together taken as one (a USB adapter
 // brings udev's event and /dev's entry within milliseconds), the refresh
 // held back while the drop-down is open.
@@ -11,7 +11,7 @@
 
 #include <QObject>
 
-#include "link/port_watcher.h"
+#include "ports/port_watcher.h"
 
 class QTimer;
 
@@ -23,11 +23,11 @@ class PortWatch : public QObject {
  public:
   // Calls `refresh` about 100 ms after the last of a run of changes, through
   // box->when_closed. A watcher with nothing to watch (fd -1) never calls.
-  PortWatch(std::unique_ptr<quenvaro::PortWatcher> watcher, PortBox* box,
+  PortWatch(std::unique_ptr<quenvaro::ports::PortWatcher> watcher, PortBox* box,
             std::function<void()> refresh, QObject* parent);
 
  private:
-  std::unique_ptr<quenvaro::PortWatcher> watcher_;
+  std::unique_ptr<quenvaro::ports::PortWatcher> watcher_;
   QTimer* settle_ = nullptr;
 };
 

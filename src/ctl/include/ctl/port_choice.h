@@ -23,7 +23,7 @@ class NoPortChoice : public std::runtime_error {
 // (<prefix>-<pid>) or is the prefix of a published board's name, is
 // NoPortChoice: "no published board named robot-19746 (is its bridge or
 // simulator running?); published:" and the names, or "; none is
-// published". Empty: the only port in `present` (as list_ports() gives
+// published". Empty: the only port in `present` (as ports::list_ports() gives
 // them), else NoPortChoice.
 std::string choose_port(const std::string& requested, const std::vector<std::string>& present,
                         const std::filesystem::path& ports_dir);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ctl/output.h"
-#include "link/port_list.h"
+#include "ports/port_list.h"
 
 namespace quenvaro::ctl {
 
@@ -15,6 +15,6 @@ namespace quenvaro::ctl {
 // Json: one array of objects with "port", "kind", "description", the USB
 // fields, "target" for a link, "pid" for a published board and "url" for a
 // bridge.
-std::string port_listing(const std::vector<PortInfo>& ports, Format format);
+std::string port_listing(const std::vector<ports::PortInfo>& ports, Format format);
 
 }  // namespace quenvaro::ctl

@@ -8,8 +8,8 @@
 
 namespace quenvaro {
 
-// The default PortOpener: rfc2217://HOST:PORT and socket://HOST:PORT open a
-// NetworkSerialPort, every other name the POSIX port. Blocks for the open
+// rfc2217://HOST:PORT and socket://HOST:PORT open a NetworkSerialPort,
+// every other name the POSIX port. Blocks for the open
 // (a network port: at most about 4 s, or until settings.cancel_fd turns
 // readable). A network server that says its device is in use (EBUSY) is
 // asked once more after 50 ms: ser2net says so too while it lets the last

@@ -53,7 +53,7 @@ class PosixSerialPort final : public SerialPort {
   std::optional<std::uint64_t> overruns_seen_;
 };
 
-// The POSIX port as a PortOpener; open_port (the default) picks it for device names.
+// The POSIX port behind a pointer; open_port picks it for device names.
 std::unique_ptr<SerialPort> open_posix_port(const std::string& name, const PortSettings& settings);
 
 }  // namespace quenvaro

@@ -52,7 +52,7 @@ inline constexpr std::size_t MAX_PEER_TEXT = 256;
 class SerialError : public std::system_error {
  public:
   // what() is plain, for logs and programmers: "<port>: <operation> failed
-  // (<the system's reason>)", the port shown through printable_port_name.
+  // (<the system's reason>)", the port shown through ports::printable_port_name.
   // The port is kept as given (its bytes open it).
   SerialError(std::error_code code, std::string port, PortFailure failure = {});
   // The same failure, told as `text` (the session layer's words for it).

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,8 +61,5 @@ class SerialPort {
   virtual std::chrono::milliseconds frame_rest() const { return SERIAL_FRAME_REST; }
   virtual const std::string& name() const = 0;
 };
-
-using PortOpener =
-    std::function<std::unique_ptr<SerialPort>(const std::string& name, const PortSettings&)>;
 
 }  // namespace quenvaro

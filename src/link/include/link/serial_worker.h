@@ -1,6 +1,8 @@
 // The connection to the hand controller: the open port and one background
 // thread per connection that writes queued commands as frames and picks
-// response frames out of the incoming bytes.
+// response frames out of the incoming bytes. The worker opens nothing: the
+// caller opens the port (the programs through session::open_hand_port, with
+// its checks and words) and hands it over, open, to connect().
 //
 // Threads: the constructor, connect(), disconnect(), send(), send_stop(),
 // set_listener() and the destructor run on the GUI thread. The worker thread
@@ -31,7 +33,6 @@
 #include "link/command_queue.h"
 #include "link/event_queue.h"
 #include "link/link_event.h"
-#include "link/open_port.h"  // the default opener
 #include "link/serial_port.h"
 #include "link/wakeup.h"
 
@@ -46,21 +47,23 @@ class SerialWorker {
   // Frames stay at least this far apart, whatever the queue holds.
   static constexpr std::chrono::milliseconds FRAME_PAUSE{10};
 
-  // Opens ports with `opener`; by default open_port (network names and
-  // serial devices).
-  explicit SerialWorker(PortOpener opener = {});
+  SerialWorker() = default;
   // Stops the worker thread and closes the port; never waits for the
   // controller.
   ~SerialWorker();
   SerialWorker(const SerialWorker&) = delete;
   SerialWorker& operator=(const SerialWorker&) = delete;
 
-  // Opens the port at 115200 baud (100 ms read timeout), waits `settle`
-  // (the console's 300 ms lets a board that resets on open boot; a caller
-  // that proves the board answers passes 0), then starts a fresh worker
-  // thread. Throws SerialError from the open; then no thread is started and
-  // no port is held. Blocks for the open and `settle`.
-  void connect(const std::string& port_name, std::chrono::milliseconds settle = DEFAULT_SETTLE);
+  // Takes `port`, already open (at 115200 baud, 100 ms read timeout:
+  // PortSettings' defaults), waits `settle` (the console's 300 ms lets a
+  // board that resets on open boot; a caller that proves the board answers
+  // passes 0), then starts a fresh worker thread on it. Call it holding no
+  // port: one still held from an earlier connection is let go here
+  // (disconnect()), but only after the new one was opened, so the caller
+  // that opens the same device again disconnects first. Blocks for `settle`
+  // and nothing else: the open, with its waits and failures, is the
+  // caller's. Throws std::invalid_argument for a null port, holding none.
+  void connect(std::unique_ptr<SerialPort> port, std::chrono::milliseconds settle = DEFAULT_SETTLE);
   // Stops the thread (joined for at most 1 s), closes and forgets the port,
   // and empties the command queue, so that nothing old is written into a
   // later connection. Returns how many unsent commands it discarded. Safe to
@@ -109,7 +112,6 @@ class SerialWorker {
   // Joins the thread if it ends within `timeout`; returns whether it did.
   bool join_for(std::chrono::milliseconds timeout);
 
-  PortOpener opener_;
   // Shared with the worker thread, so that a thread that outlives its join
   // still holds a valid (closed) port object.
   std::shared_ptr<SerialPort> ser;

@@ -57,21 +57,26 @@ class Connection {
     bool more = false;  // events are left behind the slice
   };
 
-  // Ports open with `opener` (open_hand_port when empty: the programs'
-  // opener, with the published-board check); deadlines are read from
-  // `time`, which must outlive the connection.
-  explicit Connection(PortOpener opener = {}, const TimeSource& time = steady_time());
+  // Deadlines are read from `time`, which must outlive the connection.
+  explicit Connection(const TimeSource& time = steady_time());
 
   // Called on the worker's thread after each event it queues (see
   // SerialWorker::set_listener). Set it while not connected.
   void set_listener(std::function<void()> listener);
 
-  // Opens the port and starts the worker (SerialWorker::connect, which
-  // waits `settle` after the open: the console's 300 ms; hand_ctl passes 0
-  // and proves the board answers instead); a fresh tracker. Call it while
-  // not connected. Throws SerialError.
+  // The open path, one way down: lets go of any port the worker still holds
+  // (as disconnect() would, uncounted: a connection its LOST or ERROR ended,
+  // or one still connected), opens `port` with open_hand_port(port,
+  // settings) (the published-board check; failures in the operator's words;
+  // settings.cancel_fd ends a network port's waits), then hands the open
+  // port to the worker (SerialWorker::connect, which waits `settle`: the
+  // console's 300 ms; hand_ctl passes 0 and proves the board answers
+  // instead) and starts a fresh tracker. Blocks for the open and `settle`.
+  // Throws SerialError from the open; then no port is held, nothing is
+  // started and connected() is false.
   void connect(const std::string& port,
-               std::chrono::milliseconds settle = SerialWorker::DEFAULT_SETTLE);
+               std::chrono::milliseconds settle = SerialWorker::DEFAULT_SETTLE,
+               const PortSettings& settings = {});
   // Stops the worker and closes the port; the number of unsent commands it
   // threw away. Safe while not connected.
   std::size_t disconnect();

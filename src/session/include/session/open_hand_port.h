@@ -10,8 +10,10 @@
 
 namespace quenvaro::session {
 
-// A PortOpener (pass it to SerialWorker or Session). A port in this user's
-// ports directory opens only when it is a simulated board of this user
+// The programs' one opener: Connection::connect opens through it and hands
+// the open port to the worker; the bridge and the recorder hold what it
+// opens themselves. A port in this user's ports directory opens only when
+// it is a simulated board of this user
 // (ports::check_board before the open, ports::is_board_terminal on the open
 // descriptor); otherwise LinkErrc::BoardGone ("模拟控制板已不在运行") for a
 // board that has gone, LinkErrc::NotABoard ("不是本用户的模拟控制板") for

@@ -12,7 +12,7 @@
 namespace quenvaro::session {
 
 // "<port>: <what it means> (<the system's reason>)", the port shown through
-// printable_port_name and the reason left out for the link's own refusals:
+// ports::printable_port_name and the reason left out for the link's own refusals:
 //   "/dev/ttyUSB0: 设备不存在，可能已拔出 (No such file or directory)"
 //   "/dev/ttyUSB0: 已被其他程序占用（minicom，pid 812） (Device or resource busy)"
 //   "rfc2217://robot:4001: 无法连接 robot:4001 (Connection refused)"

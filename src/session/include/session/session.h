@@ -47,13 +47,16 @@ class Session {
   };
 
   // The worker stops and the port closes with the session.
-  explicit Session(PortOpener opener = {});
+  Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Opens the port and starts the worker (Connection::connect, which
-  // blocks while the port settles). Throws SerialError.
-  void open(const std::string& port);
+  // Opens `port` and hands it to the worker (Connection::connect with no
+  // settle time: the caller proves the board answers with its own probe).
+  // Blocks for the open; settings.cancel_fd turning readable ends a network
+  // port's waits (hand_ctl passes its signal descriptor). Throws SerialError
+  // in the operator's words.
+  void open(const std::string& port, const PortSettings& settings = {});
   const std::string& port() const { return connection_.port(); }
 
   // Queues the command; returns its number for sent().

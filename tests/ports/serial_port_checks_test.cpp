@@ -1,6 +1,6 @@
-// What a connect refuses to open, and what it leaves behind when it does
-// open: nothing but a serial line is opened, nothing is written or changed
-// on anything else, and the line is clean and put back as it was found.
+// What a connect refuses to open: nothing but a serial line of this user in
+// no one else's use is opened or listed, and nothing is written or changed
+// on anything else.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -11,24 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "link/port_list.h"
 #include "link/posix_serial_port.h"
+#include "ports/port_list.h"
 #include "session/port_texts.h"
 #include "support/pty_pair.h"
 #include "support/system_tree.h"
 #include "support/terminal.h"
 
-namespace quenvaro {
+namespace quenvaro::ports {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using testing::device_number;
 using testing::SystemTree;
 using testing::Terminal;
 
 // What a connect says, or "opened".
-std::string connect(const std::string& port, const ports::SystemRoots& roots) {
+std::string connect(const std::string& port, const SystemRoots& roots) {
   try {
     PosixSerialPort opened(port, PortSettings{}, roots);
     return "opened";
@@ -127,25 +126,5 @@ TEST(PortChecks, AnotherProgramHoldingThePortIsNamed) {
   EXPECT_TRUE(line.untouched());
 }
 
-// A late answer meant for the last connection must not reach this one.
-TEST(PortChecks, InputFromBeforeTheOpenIsThrownAway) {
-  testing::PtyPair board;
-  board.write(Bytes{0xBB, 0xF0, 0x10, 0xE0});  // 完成, for whoever had the port before
-  std::this_thread::sleep_for(50ms);
-  PosixSerialPort port(board.slave_path(), PortSettings{});
-  EXPECT_EQ(port.bytes_waiting(), 0u);
-  EXPECT_TRUE(port.read(4).empty());
-  board.write(Bytes{0xBB, 0x00, 0x00, 0x00});
-  EXPECT_EQ(port.read(4), (Bytes{0xBB, 0x00, 0x00, 0x00}));
-}
-
-TEST(PortChecks, ClosingPutsTheSettingsBackAsFound) {
-  const Terminal line;  // cooked, at the pty's default speed
-  PosixSerialPort port(line.slave_path(), PortSettings{});
-  EXPECT_FALSE(line.settings_as_before()) << "raw 115200 while open";
-  port.close();
-  EXPECT_TRUE(line.settings_as_before());
-}
-
 }  // namespace
-}  // namespace quenvaro
+}  // namespace quenvaro::ports

@@ -1,11 +1,11 @@
-#include "link/port_name.h"
+#include "ports/port_name.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 
-namespace quenvaro {
+namespace quenvaro::ports {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::string printable_port_name(std::string_view name) {
   return shown;
 }
 
-}  // namespace quenvaro
+}  // namespace quenvaro::ports

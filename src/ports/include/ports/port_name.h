@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quenvaro {
+namespace quenvaro::ports {
 
 // `name` as valid UTF-8 on one line: control characters escaped (\n, \t,
 // \r, \e, \xHH; C1 controls and the Unicode line and paragraph separators
@@ -15,4 +15,4 @@ namespace quenvaro {
 // U+FFFD. A plain name comes back unchanged.
 std::string printable_port_name(std::string_view name);
 
-}  // namespace quenvaro
+}  // namespace quenvaro::ports

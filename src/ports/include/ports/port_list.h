@@ -9,7 +9,7 @@
 
 #include "ports/tty_device.h"
 
-namespace quenvaro {
+namespace quenvaro::ports {
 
 // The groups of the list, in their order.
 enum class PortKind {
@@ -36,16 +36,16 @@ struct PortInfo {
   PortKind kind = PortKind::Serial;
   UsbDetails usb;  // for PortKind::Usb
   // For PortKind::Published: the port a bridge (or hand_ctl record) relays
-  // to; empty for a simulated board (ports::published_bridge_url).
+  // to; empty for a simulated board (published_bridge_url).
   std::string bridge_url;
 };
 
 // Where the lister looks; tests point these at trees of their own.
 struct PortRoots {
-  ports::SystemRoots system;
+  SystemRoots system;
   std::filesystem::path ports_dir;  // this user's published boards
 };
-PortRoots system_port_roots();  // /sys, /proc, /dev and ports::ports_dir()
+PortRoots system_port_roots();  // /sys, /proc, /dev and ports_dir()
 
 // The ports a connect would open (PosixSerialPort's checks, without opening
 // anything), grouped by kind in the order of PortKind, each group in natural
@@ -63,7 +63,7 @@ std::vector<std::string> list_ports();
 // Serial devices found under <sys>/class/tty, as "<dev>/<name>": only entries
 // with a device behind them, and no 8250 placeholders without a UART, in
 // natural order.
-std::vector<PortInfo> list_sysfs_ports(const ports::SystemRoots& roots);
+std::vector<PortInfo> list_sysfs_ports(const SystemRoots& roots);
 
 // Links in dev_dir with a serial device's name (ttyUSB*, ttyACM*, ttyS*, ...)
 // that lead to a character device: the way tools such as socat or a virtual
@@ -71,7 +71,7 @@ std::vector<PortInfo> list_sysfs_ports(const ports::SystemRoots& roots);
 // them there. As "<dev_dir>/<name>", natural order, unchecked.
 std::vector<std::string> list_serial_links(const std::filesystem::path& dev_dir);
 
-// The simulated boards published in dir (see ports::board_terminal: a live
+// The simulated boards published in dir (see board_terminal: a live
 // process of this user holding the master of the linked pseudo-terminal),
 // by the link's path, in natural order. The directory is ignored unless it
 // belongs to this user and is writable by nobody else.
@@ -82,4 +82,4 @@ std::vector<std::string> list_published_ports(const std::filesystem::path& dir);
 // others).
 bool natural_less(const std::string& a, const std::string& b);
 
-}  // namespace quenvaro
+}  // namespace quenvaro::ports

@@ -1,4 +1,4 @@
-#include "link/port_watcher.h"
+#include "ports/port_watcher.h"
 
 #include <libudev.h>
 #include <sys/epoll.h>
@@ -11,7 +11,7 @@
 
 #include "ports/ports_dir.h"
 
-namespace quenvaro {
+namespace quenvaro::ports {
 
 namespace {
 
@@ -116,10 +116,10 @@ bool PortWatcher::take_udev() {
   return changed;
 }
 
-PortWatcher::Sources system_port_sources() { return {{"/dev", ports::ports_dir()}, true}; }
+PortWatcher::Sources system_port_sources() { return {{"/dev", ports_dir()}, true}; }
 
 std::unique_ptr<PortWatcher> watch_system_ports() {
   return std::make_unique<PortWatcher>(system_port_sources());
 }
 
-}  // namespace quenvaro
+}  // namespace quenvaro::ports

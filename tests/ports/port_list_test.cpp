@@ -1,5 +1,5 @@
-#include "link/port_list.h"
-#include "link/port_name.h"
+#include "ports/port_list.h"
+#include "ports/port_name.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include "support/system_tree.h"
 #include "support/temp_dir.h"
 
-namespace quenvaro {
+namespace quenvaro::ports {
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,4 +130,4 @@ TEST(PortList, SerialNamedLinksToCharacterDevicesAreListed) {
 }
 
 }  // namespace
-}  // namespace quenvaro
+}  // namespace quenvaro::ports

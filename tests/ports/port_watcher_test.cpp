@@ -1,4 +1,4 @@
-#include "link/port_watcher.h"
+#include "ports/port_watcher.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 
 #include "support/temp_dir.h"
 
-namespace quenvaro {
+namespace quenvaro::ports {
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,4 +53,4 @@ TEST(PortWatcher, SeesEntriesOfADirectoryThatAppearsLater) {
 }
 
 }  // namespace
-}  // namespace quenvaro
+}  // namespace quenvaro::ports

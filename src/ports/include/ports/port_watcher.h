@@ -16,7 +16,7 @@
 struct udev;
 struct udev_monitor;
 
-namespace quenvaro {
+namespace quenvaro::ports {
 
 class PortWatcher {
  public:
@@ -61,4 +61,4 @@ class PortWatcher {
 PortWatcher::Sources system_port_sources();
 std::unique_ptr<PortWatcher> watch_system_ports();
 
-}  // namespace quenvaro
+}  // namespace quenvaro::ports

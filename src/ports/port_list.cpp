@@ -1,4 +1,4 @@
-#include "link/port_list.h"
+#include "ports/port_list.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 #include "ports/ports_dir.h"
 #include "ports/published_port.h"
 
-namespace quenvaro {
+namespace quenvaro::ports {
 
 namespace fs = std::filesystem;
 
@@ -92,7 +92,7 @@ UsbDetails usb_details(const fs::path& usb, const fs::path& dev, const std::stri
 
 // Links in /dev to a device sysfs already reported (a second name for it)
 // are left out.
-std::vector<PortInfo> checked_links(const PortRoots& roots, const ports::TerminalsInUse& terminals,
+std::vector<PortInfo> checked_links(const PortRoots& roots, const TerminalsInUse& terminals,
                                     const std::vector<dev_t>& listed) {
   std::vector<PortInfo> links;
   for (const std::string& link : list_serial_links(roots.system.dev)) {
@@ -104,21 +104,19 @@ std::vector<PortInfo> checked_links(const PortRoots& roots, const ports::Termina
   return links;
 }
 
-std::vector<PortInfo> checked_boards(const PortRoots& roots,
-                                     const ports::TerminalsInUse& terminals) {
+std::vector<PortInfo> checked_boards(const PortRoots& roots, const TerminalsInUse& terminals) {
   std::vector<PortInfo> boards;
   for (const std::string& board : list_published_ports(roots.ports_dir)) {
     struct stat st {};
-    const std::optional<ports::BoardTerminal> pty = ports::board_terminal(board);
+    const std::optional<BoardTerminal> pty = board_terminal(board);
     if (!pty || ::stat(pty->device.c_str(), &st) != 0 || terminals.refusal(st, false)) continue;
     boards.push_back({board, PortKind::Published, {}});
-    boards.back().bridge_url = ports::published_bridge_url(board);
+    boards.back().bridge_url = published_bridge_url(board);
   }
   return boards;
 }
 
-std::vector<PortInfo> sysfs_ports(const ports::SystemRoots& roots,
-                                  const ports::TerminalsInUse& terminals) {
+std::vector<PortInfo> sysfs_ports(const SystemRoots& roots, const TerminalsInUse& terminals) {
   std::vector<PortInfo> ports;
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(roots.sys / "class/tty", ec)) {
@@ -127,7 +125,7 @@ std::vector<PortInfo> sysfs_ports(const ports::SystemRoots& roots,
     if (!fs::exists(path / "device", ec)) continue;
     const std::string name = path.filename().string();
     if (name.starts_with("ttyS") && is_placeholder_uart(path)) continue;
-    const std::optional<dev_t> rdev = ports::read_dev_file(path / "dev");
+    const std::optional<dev_t> rdev = read_dev_file(path / "dev");
     if (!rdev || terminals.line_refusal(*rdev)) continue;
     PortInfo port{(roots.dev / name).string(), PortKind::Serial, {}};
     if (const std::optional<fs::path> usb = usb_device_of(path, roots.sys)) {
@@ -149,14 +147,14 @@ bool natural_less(const std::string& a, const std::string& b) {
   return ::strverscmp(a.c_str(), b.c_str()) < 0;
 }
 
-PortRoots system_port_roots() { return {ports::SystemRoots{}, ports::ports_dir()}; }
+PortRoots system_port_roots() { return {SystemRoots{}, ports_dir()}; }
 
-std::vector<PortInfo> list_sysfs_ports(const ports::SystemRoots& roots) {
-  return sysfs_ports(roots, ports::TerminalsInUse(roots));
+std::vector<PortInfo> list_sysfs_ports(const SystemRoots& roots) {
+  return sysfs_ports(roots, TerminalsInUse(roots));
 }
 
 std::vector<std::string> list_published_ports(const fs::path& dir) {
-  std::vector<std::string> ports = ports::list_boards(dir);
+  std::vector<std::string> ports = list_boards(dir);
   sort_natural(ports);
   return ports;
 }
@@ -175,7 +173,7 @@ std::vector<std::string> list_serial_links(const fs::path& dev_dir) {
 }
 
 std::vector<PortInfo> list_port_infos(const PortRoots& roots) {
-  const ports::TerminalsInUse terminals(roots.system);
+  const TerminalsInUse terminals(roots.system);
   std::vector<PortInfo> ports = sysfs_ports(roots.system, terminals);
   std::vector<dev_t> listed;
   for (const PortInfo& port : ports) {
@@ -201,4 +199,4 @@ std::vector<std::string> list_ports() {
   return paths;
 }
 
-}  // namespace quenvaro
+}  // namespace quenvaro::ports

@@ -9,15 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "link/port_list.h"
 #include "link/posix_serial_port.h"
+#include "ports/port_list.h"
 #include "session/open_hand_port.h"
 #include "support/child_process.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 #include "support/terminal.h"
 
-namespace quenvaro {
+namespace quenvaro::ports {
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,4 +151,4 @@ TEST_F(PublishedBoard, RealDevicesKeepTheirOwnChecks) {
 }
 
 }  // namespace
-}  // namespace quenvaro
+}  // namespace quenvaro::ports
