@@ -76,7 +76,7 @@ void ConnectionBar::show_ports(const std::vector<ports::PortInfo>& ports, const 
   port_ = choice.port;  // with no port left and none chosen, the last name stays
 }
 
-void ConnectionBar::watch(std::unique_ptr<PortWatcher> watcher) {
+void ConnectionBar::watch(std::unique_ptr<ports::PortWatcher> watcher) {
   new PortWatch(
       std::move(watcher), port_box_, [this] { emit refresh_requested(); }, this);
 }

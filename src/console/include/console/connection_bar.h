@@ -40,7 +40,7 @@ class ConnectionBar : public QWidget {
   // While connected, `open_port` is the choice, whatever was pointed at since.
   void show_ports(const std::vector<ports::PortInfo>& ports, const std::string* open_port);
   // Asks for a refresh when the hardware changes, through `watcher`.
-  void watch(std::unique_ptr<PortWatcher> watcher);
+  void watch(std::unique_ptr<ports::PortWatcher> watcher);
   // Asks for a refresh now, or once the open list closes.
   void refresh_when_closed();
   // The button and the status: connected to `port`, or not.
