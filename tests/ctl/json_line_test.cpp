@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -13,6 +15,7 @@ using quenvaro::ctl::JsonError;
 using quenvaro::ctl::JsonObject;
 using quenvaro::ctl::parse_json_object;
 using Ints = std::vector<std::int64_t>;
+using namespace std::string_view_literals;
 
 TEST(JsonLine, TakesStringsIntegersAndArraysOfIntegers) {
   const JsonObject o = parse_json_object(
@@ -26,10 +29,14 @@ TEST(JsonLine, TakesStringsIntegersAndArraysOfIntegers) {
   EXPECT_EQ(std::get<std::string>(o.at("text")), "a\"b\\c/\n\té石\xF0\x9F\x98\x80");
   EXPECT_EQ(std::get<std::string>(o.at("label")), "石头");
   EXPECT_TRUE(parse_json_object("{}").empty());
+  const JsonObject edges =
+      parse_json_object(R"({"max":9223372036854775807,"min":[-9223372036854775808]})");
+  EXPECT_EQ(std::get<std::int64_t>(edges.at("max")), INT64_MAX);
+  EXPECT_EQ(std::get<Ints>(edges.at("min")), Ints{INT64_MIN});
 }
 
 struct Malformed {
-  const char* line;
+  std::string_view line;
   const char* reason;  // a part of the message
 };
 
@@ -51,11 +58,18 @@ TEST(JsonLine, RefusesAnythingElseNamingWhereItWentWrong) {
       {R"({"cmd":"\ud83d"})", "a lone surrogate"},
       {R"({"cmd":"\ude00"})", "a lone surrogate"},
       {R"({"a":1,"a":2})", "a key given twice at column 8"},
+      {R"({"a":1,"\u0061":2})", "a key given twice"},  // the same key once unescaped
       {R"({"a":1.5})", "not a whole number"},
       {R"({"a":1e3})", "not a whole number"},
       {R"({"a":007})", "a leading zero"},
       {R"({"a":-})", "an integer or an array"},
       {R"({"a":99999999999999999999})", "out of range"},
+      {R"({"a":9223372036854775808})", "out of range"},
+      {R"({"a":[-9223372036854775809]})", "out of range"},
+      {"{\"cmd\":\"\xFF\"}", "not UTF-8 at column 8"},
+      {"{\"\xE7\x9F\":1}", "not UTF-8 at column 2"},  // a character cut short
+      {"{\"cmd\":\"rock\"}\0"sv, "text after the object at column 15"},
+      {"{\"cmd\":\"rock\"\0}"sv, "'}' expected at column 14"},
       {R"({"a":true})", "an integer or an array"},
       {R"({"a":null})", "an integer or an array"},
       {R"({"a":{"b":1}})", "an integer or an array"},
