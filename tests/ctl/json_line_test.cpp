@@ -1,13 +1,16 @@
 // The session's request lines: the flat objects it takes, and a refusal
-// naming the column for everything else.
+// naming the column for everything else; and the objects --json writes.
 #include "ctl/json_line.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ctl/output.h"
 
 namespace {
 
@@ -90,3 +93,17 @@ TEST(JsonLine, RefusesAnythingElseNamingWhereItWentWrong) {
 }
 
 }  // namespace
+
+// What --json writes: members in their order, times with six decimals as
+// peers have always read them, text as UTF-8 even from bytes that are not.
+TEST(JsonText, WritesCompactObjectsInOrderAsUtf8) {
+  using Json = nlohmann::ordered_json;
+  const Json event = {{"mono", 12.5},  {"kind", "rx"},          {"status", 16},
+                      {"valid", true}, {"status_name", "完成"}, {"text", "a\"b\\c\n\x01"}};
+  EXPECT_EQ(quenvaro::ctl::json_text(event),
+            R"({"mono":12.500000,"kind":"rx","status":16,"valid":true,"status_name":"完成",)"
+            R"("text":"a\"b\\c\n\u0001"})");
+  EXPECT_EQ(quenvaro::ctl::json_text({{"port", "/dev/tty\xFF"}}), "{\"port\":\"/dev/tty\uFFFD\"}");
+  EXPECT_EQ(quenvaro::ctl::json_text(Json::array({Json::object(), {{"pid", 42}}})),
+            R"([{},{"pid":42}])");
+}
