@@ -12,7 +12,7 @@ namespace quenvaro::ctl {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;  // as output.cpp has it, for the unity build
 
 constexpr const char* NOT_A_VALUE = "a string, an integer or an array of integers expected";
 constexpr const char* LEADING_ZERO = "an integer with a leading zero";
@@ -42,13 +42,13 @@ class CountingChars {
   const char** read_;
 };
 
-struct Words {
+struct Phrase {
   std::string_view nlohmann;
   const char* ours;
 };
 
 // The parser's complaints about a token, in the tool's words.
-constexpr std::array<Words, 6> TOKEN_WORDS = {{
+constexpr std::array<Phrase, 6> TOKEN_WORDS = {{
     {"invalid string: control character", "a control character in a string"},
     {"invalid string: forbidden character after backslash", "an unknown escape"},
     {"invalid string: '\\u' must be followed by 4 hex digits", "\\u without four hex digits"},
@@ -58,7 +58,7 @@ constexpr std::array<Words, 6> TOKEN_WORDS = {{
 }};
 
 // What the parser was reading when a token did not fit.
-constexpr std::array<Words, 4> CONTEXT_WORDS = {{
+constexpr std::array<Phrase, 4> CONTEXT_WORDS = {{
     {"object key", "'\"' expected"},
     {"object separator", "':' expected"},
     {"object", "'}' expected"},
@@ -197,13 +197,13 @@ class FlatObject {
     const bool after_separator = where == "object key" || where == "value";
     const std::string_view detail = what.substr(dash + 3);
     if (detail.ends_with("; expected end of input")) return {"text after the object", false};
-    for (const Words& words : TOKEN_WORDS) {
+    for (const Phrase& words : TOKEN_WORDS) {
       if (detail.starts_with(words.nlohmann)) return {words.ours, after_separator};
     }
     if (zero_then_digit_ && detail.starts_with("unexpected number literal")) {
       return {LEADING_ZERO, false};
     }
-    for (const Words& words : CONTEXT_WORDS) {
+    for (const Phrase& words : CONTEXT_WORDS) {
       if (where == words.nlohmann) return {words.ours, after_separator};
     }
     return {depth_ == 0 ? "'{' expected" : NOT_A_VALUE, after_separator};
