@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <ctime>
+#include <utility>
 
 #include "ctl/exit_codes.h"
 #include "session/event_text.h"
@@ -75,37 +76,25 @@ Json event_fields(const LinkEvent& e) {
 
 Json text_field(std::string_view text) { return {{"text", text}}; }
 
-// Items joined as nlohmann's dump joins them, each written by json_text.
-template <typename Items, typename Write>
-std::string joined(const Items& items, char open, char close, Write write) {
-  std::string text(1, open);
-  for (const auto& item : items) {
-    if (text.size() > 1) text += ',';
-    write(text, item);
-  }
-  text += close;
-  return text;
+std::string seconds_text(double seconds) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.6f", seconds);
+  return text.data();
+}
+
+// `head`, an object's first members as written here, then the members of
+// `fields`: a time keeps its six decimals, where nlohmann writes the
+// shortest form, and one dump a line keeps a flood's thousands cheap.
+std::string with_fields(std::string head, const Json& fields) {
+  const std::string rest = json_text(fields);
+  if (rest.size() > 2) head += ',';
+  head.append(rest, 1);  // its members and its '}'
+  return head;
 }
 
 }  // namespace
 
 std::string json_text(const Json& value) {
-  if (value.is_number_float()) {
-    std::array<char, 32> seconds{};
-    std::snprintf(seconds.data(), seconds.size(), "%.6f", value.get<double>());
-    return seconds.data();
-  }
-  if (value.is_array()) {
-    return joined(value, '[', ']',
-                  [](std::string& text, const Json& item) { text += json_text(item); });
-  }
-  if (value.is_object()) {
-    return joined(value.items(), '{', '}', [](std::string& text, const auto& item) {
-      text += Json(item.key()).dump();
-      text += ':';
-      text += json_text(item.value());
-    });
-  }
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -150,13 +139,15 @@ void Output::planned(std::chrono::milliseconds at, std::string_view note, ByteVi
   if (format_ == Format::Quiet || out_failure_) return;
   const std::string bytes = frame.empty() ? "" : hex_bytes(frame);
   if (format_ == Format::Json) {
-    Json object = {{"kind", "planned"}, {"at", static_cast<double>(at.count()) / 1000}};
+    Json fields = Json::object();
     if (!frame.empty()) {
-      object["bytes"] = bytes;
-      add_command(object, frame[1]);
+      fields["bytes"] = bytes;
+      add_command(fields, frame[1]);
     }
-    if (!note.empty()) object["note"] = note;
-    std::fprintf(out_, "%s\n", json_text(object).c_str());
+    if (!note.empty()) fields["note"] = note;
+    const std::string head =
+        R"({"kind":"planned","at":)" + seconds_text(static_cast<double>(at.count()) / 1000);
+    std::fprintf(out_, "%s\n", with_fields(head, fields).c_str());
   } else {
     std::fprintf(out_, "%9.3f s  %s%s%.*s\n", static_cast<double>(at.count()) / 1000, bytes.c_str(),
                  bytes.empty() || note.empty() ? "" : "  ", static_cast<int>(note.size()),
@@ -173,11 +164,13 @@ void Output::line(steady_clock::time_point at, const std::string& text) {
 
 void Output::json(steady_clock::time_point at, std::string_view kind, const Json& fields) {
   if (format_ != Format::Json && trace_ == nullptr) return;
-  Json object = {{"mono", std::chrono::duration<double>(at.time_since_epoch()).count()},
-                 {"wall", local_time(wall_time(at), "%Y-%m-%dT%H:%M:%S")},
-                 {"kind", kind}};
-  object.insert(fields.begin(), fields.end());
-  const std::string line = json_text(object) + "\n";
+  std::string head = R"({"mono":)";
+  head += seconds_text(std::chrono::duration<double>(at.time_since_epoch()).count());
+  head += R"(,"wall":)";
+  head += json_text(local_time(wall_time(at), "%Y-%m-%dT%H:%M:%S"));
+  head += R"(,"kind":)";
+  head += json_text(kind);
+  const std::string line = with_fields(std::move(head), fields) + "\n";
   if (format_ == Format::Json && !out_failure_) {
     std::fputs(line.c_str(), out_);
     flushed_out();

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,12 +102,38 @@ TEST(JsonLine, RefusesAnythingElseNamingWhereItWentWrong) {
 // peers have always read them, text as UTF-8 even from bytes that are not.
 TEST(JsonText, WritesCompactObjectsInOrderAsUtf8) {
   using Json = nlohmann::ordered_json;
-  const Json event = {{"mono", 12.5},  {"kind", "rx"},          {"status", 16},
-                      {"valid", true}, {"status_name", "完成"}, {"text", "a\"b\\c\n\x01"}};
-  EXPECT_EQ(quenvaro::ctl::json_text(event),
-            R"({"mono":12.500000,"kind":"rx","status":16,"valid":true,"status_name":"完成",)"
-            R"("text":"a\"b\\c\n\u0001"})");
+  const Json event = {{"kind", "rx"},
+                      {"status", 16},
+                      {"valid", true},
+                      {"status_name", "完成"},
+                      {"text", "a\"b\\c\n\x01"}};
+  EXPECT_EQ(
+      quenvaro::ctl::json_text(event),
+      R"({"kind":"rx","status":16,"valid":true,"status_name":"完成","text":"a\"b\\c\n\u0001"})");
   EXPECT_EQ(quenvaro::ctl::json_text({{"port", "/dev/tty\xFF"}}), "{\"port\":\"/dev/tty\uFFFD\"}");
   EXPECT_EQ(quenvaro::ctl::json_text(Json::array({Json::object(), {{"pid", 42}}})),
             R"([{},{"pid":42}])");
+
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  ASSERT_NE(out, nullptr);
+  {
+    quenvaro::ctl::Output output(quenvaro::ctl::Format::Json, out);
+    const quenvaro::Bytes rock = {0xAA, 0x01, 0x00, 0x01};
+    output.planned(std::chrono::milliseconds(800), "", rock);
+    output.planned(std::chrono::milliseconds(1250), "move, at its target", {});
+    output.exit(0);
+  }
+  std::fclose(out);
+  const std::string lines(text, size);
+  std::free(text);
+  EXPECT_TRUE(std::regex_match(
+      lines,
+      std::regex(R"re(\{"kind":"planned","at":0\.800000,"bytes":"AA 01 00 01","cmd":1,)re"
+                 R"re("name":"rock"\}\n\{"kind":"planned","at":1\.250000,)re"
+                 R"re("note":"move, at its target"\}\n)re"
+                 R"re(\{"mono":[0-9]+\.[0-9]{6},"wall":"[0-9T:.-]+","kind":"exit","code":0,)re"
+                 R"re("meaning":"[^"]+"\}\n)re")))
+      << lines;
 }

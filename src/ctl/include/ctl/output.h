@@ -63,8 +63,7 @@ class Output {
 };
 
 // `value` as one line of compact JSON, members in the order given, text as
-// UTF-8 (a byte that is not becomes U+FFFD). A fraction is a time in
-// seconds and keeps its six decimals, as hand_ctl has always written them.
+// UTF-8 (a byte that is not becomes U+FFFD).
 std::string json_text(const nlohmann::ordered_json& value);
 
 // "[HH:MM:SS.mmm] " in local time.
