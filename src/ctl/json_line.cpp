@@ -1,212 +1,239 @@
 #include "ctl/json_line.h"
 
-#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 namespace quenvaro::ctl {
 
 namespace {
 
-class Reader {
- public:
-  explicit Reader(std::string_view text) : text_(text) {}
+using Json = nlohmann::ordered_json;  // as output.cpp has it, for the unity build
 
-  JsonObject object() {
-    expect('{');
-    JsonObject result;
-    if (skip_space() && peek() == '}') {
-      ++at_;
-      return end(std::move(result));
+constexpr const char* NOT_A_VALUE = "a string, an integer or an array of integers expected";
+constexpr const char* LEADING_ZERO = "an integer with a leading zero";
+
+// The parser reads the line through this, which keeps how far it has read,
+// so that a refusal from the handler below can name its column.
+class CountingChars {
+ public:
+  // NOLINTBEGIN(readability-identifier-naming): the standard's names
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+  // NOLINTEND(readability-identifier-naming)
+
+  CountingChars(const char* at, const char** read) : at_(at), read_(read) {}
+  reference operator*() const { return *at_; }
+  CountingChars& operator++() {
+    *read_ = ++at_;
+    return *this;
+  }
+  bool operator==(const CountingChars& other) const { return at_ == other.at_; }
+
+ private:
+  const char* at_;
+  const char** read_;
+};
+
+struct Phrase {
+  std::string_view nlohmann;
+  const char* ours;
+};
+
+// The parser's complaints about a token, in the tool's words.
+constexpr std::array<Phrase, 6> TOKEN_WORDS = {{
+    {"invalid string: control character", "a control character in a string"},
+    {"invalid string: forbidden character after backslash", "an unknown escape"},
+    {"invalid string: '\\u' must be followed by 4 hex digits", "\\u without four hex digits"},
+    {"invalid string: surrogate", "a lone surrogate"},
+    {"invalid string: missing closing quote", "a string without its closing quote"},
+    {"invalid string: ill-formed UTF-8 byte", "a string that is not UTF-8"},
+}};
+
+// What the parser was reading when a token did not fit.
+constexpr std::array<Phrase, 4> CONTEXT_WORDS = {{
+    {"object key", "'\"' expected"},
+    {"object separator", "':' expected"},
+    {"object", "'}' expected"},
+    {"array", "']' expected"},
+}};
+
+// Builds the object from the parser's events, refusing every shape but
+// the flat one; throws JsonError, as the parser's own errors become.
+class FlatObject {
+ public:
+  FlatObject(std::string_view line, const char* const& read) : line_(line), read_(read) {}
+
+  // The object, once the parser has taken the line. Its lexer ends the
+  // input at a NUL byte; nothing may follow the object but spaces.
+  JsonObject take() {
+    if (line_.find_first_not_of(" \t\r\n", offset(token_from_)) != std::string_view::npos) {
+      fail("text after the object");
     }
-    for (;;) {
-      skip_space();
-      const std::size_t key_at = at_;
-      std::string key = string();
-      expect(':');
-      JsonValue value = value_of();
-      if (!result.emplace(std::move(key), std::move(value)).second) {
-        fail("a key given twice", key_at);
-      }
-      skip_space();
-      if (peek() == ',') {
-        ++at_;
-        continue;
-      }
-      expect('}');
-      return end(std::move(result));
+    return std::move(object_);
+  }
+
+  bool null() { refuse_value(); }
+  bool boolean(bool /*value*/) { refuse_value(); }
+  bool number_integer(Json::number_integer_t value) { return integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      fail("an integer out of range");
     }
+    return integer(static_cast<std::int64_t>(value));
+  }
+  // Also an integer too long for a double's exactness, which the parser
+  // reads as a fraction.
+  bool number_float(Json::number_float_t /*value*/, const Json::string_t& text) {
+    if (depth_ == 0) refuse_value();
+    fail(text.find_first_of(".eE") != std::string::npos ? "not a whole number"
+                                                        : "an integer out of range");
+  }
+  bool string(Json::string_t& value) {
+    if (depth_ != 1 || in_array_) refuse_value();
+    object_[key_] = std::move(value);
+    return taken(read_, false);
+  }
+  bool binary(Json::binary_t& /*value*/) { refuse_value(); }
+  bool start_object(std::size_t /*size*/) {
+    if (depth_ != 0) refuse_value();
+    depth_ = 1;
+    return taken(read_, true);
+  }
+  bool key(Json::string_t& key) {
+    if (!object_.emplace(key, JsonValue()).second) fail("a key given twice");
+    key_ = std::move(key);
+    return taken(read_, false);
+  }
+  bool end_object() { return taken(read_, true); }
+  bool start_array(std::size_t /*size*/) {
+    if (depth_ != 1 || in_array_) refuse_value();
+    in_array_ = true;
+    return taken(read_, true);
+  }
+  bool end_array() {
+    in_array_ = false;
+    object_[key_] = std::exchange(items_, {});
+    return taken(read_, false);
+  }
+  [[noreturn]] bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                                const nlohmann::detail::exception& error) {
+    const Stop stop = stop_of(error.what());
+    throw JsonError(
+        message(stop.why, stop.why == LEADING_ZERO ? zero_column_ : column(stop.after_separator)));
   }
 
  private:
-  JsonObject end(JsonObject result) {
-    skip_space();
-    if (at_ != text_.size()) fail("text after the object", at_);
-    return result;
-  }
+  // Why the parser stopped, and whether it may have taken a ',' or ':'
+  // since the last token taken.
+  struct Stop {
+    const char* why;
+    bool after_separator;
+  };
 
-  JsonValue value_of() {
-    skip_space();
-    switch (peek()) {
-      case '"':
-        return string();
-      case '[':
-        return array();
-      default:
-        return integer();
-    }
-  }
-
-  std::vector<std::int64_t> array() {
-    expect('[');
-    std::vector<std::int64_t> items;
-    if (skip_space() && peek() == ']') {
-      ++at_;
-      return items;
-    }
-    for (;;) {
-      skip_space();
-      items.push_back(integer());
-      skip_space();
-      if (peek() == ',') {
-        ++at_;
-        continue;
-      }
-      expect(']');
-      return items;
-    }
-  }
-
-  std::int64_t integer() {
-    const std::size_t start = at_;
-    if (peek() == '-') ++at_;
-    const std::size_t digits = at_;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
-    if (at_ == digits) fail("a string, an integer or an array of integers expected", start);
-    if (text_[digits] == '0' && at_ - digits > 1) fail("an integer with a leading zero", start);
-    if (peek() == '.' || peek() == 'e' || peek() == 'E') fail("not a whole number", start);
-    std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text_.data() + start, text_.data() + at_, value);
-    if (ec != std::errc() || ptr != text_.data() + at_) fail("an integer out of range", start);
-    return value;
-  }
-
-  std::string string() {
-    const std::size_t start = at_;
-    expect('"');
-    std::string out;
-    for (;;) {
-      if (at_ >= text_.size()) fail("a string without its closing quote", start);
-      const char c = text_[at_++];
-      if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) fail("a control character in a string", at_ - 1);
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      escape(out);
-    }
-  }
-
-  void escape(std::string& out) {
-    const std::size_t start = at_ - 1;
-    const char c = at_ < text_.size() ? text_[at_++] : '\0';
-    switch (c) {
-      case '"':
-      case '\\':
-      case '/':
-        out += c;
-        return;
-      case 'b':
-        out += '\b';
-        return;
-      case 'f':
-        out += '\f';
-        return;
-      case 'n':
-        out += '\n';
-        return;
-      case 'r':
-        out += '\r';
-        return;
-      case 't':
-        out += '\t';
-        return;
-      case 'u':
-        break;
-      default:
-        fail("an unknown escape", start);
-    }
-    std::uint32_t code = hex4(start);
-    if (code >= 0xD800 && code < 0xDC00) {
-      // A pair of surrogates: one character beyond the first 65536.
-      if (text_.substr(at_, 2) != "\\u") fail("a lone surrogate", start);
-      at_ += 2;
-      const std::uint32_t low = hex4(start);
-      if (low < 0xDC00 || low >= 0xE000) fail("a lone surrogate", start);
-      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-    } else if (code >= 0xDC00 && code < 0xE000) {
-      fail("a lone surrogate", start);
-    }
-    utf8(code, out);
-  }
-
-  std::uint32_t hex4(std::size_t start) {
-    std::uint32_t value = 0;
-    const std::string_view digits = text_.substr(at_, 4);
-    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (digits.size() != 4 || ec != std::errc() || ptr != digits.data() + 4) {
-      fail("\\u without four hex digits", start);
-    }
-    at_ += 4;
-    return value;
-  }
-
-  static void utf8(std::uint32_t code, std::string& out) {
-    const auto byte = [&out](std::uint32_t b) { out += static_cast<char>(b); };
-    if (code < 0x80) {
-      byte(code);
-    } else if (code < 0x800) {
-      byte(0xC0 | (code >> 6));
-      byte(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      byte(0xE0 | (code >> 12));
-      byte(0x80 | ((code >> 6) & 0x3F));
-      byte(0x80 | (code & 0x3F));
+  bool integer(std::int64_t value) {
+    if (depth_ != 1) refuse_value();
+    const std::size_t at = column(true);
+    if (in_array_) {
+      items_.push_back(value);
     } else {
-      byte(0xF0 | (code >> 18));
-      byte(0x80 | ((code >> 12) & 0x3F));
-      byte(0x80 | ((code >> 6) & 0x3F));
-      byte(0x80 | (code & 0x3F));
+      object_[key_] = value;
     }
-  }
-
-  // True, so that it can lead a condition.
-  bool skip_space() {
-    while (at_ < text_.size() &&
-           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r' || text_[at_] == '\n')) {
-      ++at_;
-    }
+    // The parser has read one character past the number, unless at the end.
+    taken(read_ == line_.data() + line_.size() ? read_ : read_ - 1, false);
+    // It ends a number at a second leading zero, then finds a number where
+    // it wants a separator.
+    zero_then_digit_ = value == 0 && read_[-1] >= '0' && read_[-1] <= '9';
+    zero_column_ = at;
     return true;
   }
 
-  char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
-
-  void expect(char c) {
-    skip_space();
-    if (peek() != c) fail(std::string("'") + c + "' expected", at_);
-    ++at_;
+  bool taken(const char* end, bool opening) {
+    token_from_ = end;
+    opened_ = opening;
+    zero_then_digit_ = false;
+    return true;
   }
 
-  [[noreturn]] static void fail(const std::string& what, std::size_t at) {
-    throw JsonError("not a command object: " + what + " at column " + std::to_string(at + 1));
+  std::size_t offset(const char* at) const { return static_cast<std::size_t>(at - line_.data()); }
+
+  // Where the token the parser stopped at starts, from 1: after the last
+  // token taken, spaces and, where the parser may have taken one, a ','
+  // or ':'.
+  std::size_t column(bool after_separator) const {
+    const auto skip_space = [this](std::size_t from) {
+      return std::min(line_.find_first_not_of(" \t\r\n", from), line_.size());
+    };
+    std::size_t at = skip_space(offset(token_from_));
+    if (after_separator && !opened_ && at < line_.size() &&
+        (line_[at] == ',' || line_[at] == ':')) {
+      at = skip_space(at + 1);
+    }
+    return at + 1;
   }
 
-  std::string_view text_;
-  std::size_t at_ = 0;
+  [[noreturn]] void refuse_value() const { fail(depth_ == 0 ? "'{' expected" : NOT_A_VALUE); }
+
+  [[noreturn]] void fail(const char* what) const { throw JsonError(message(what, column(true))); }
+
+  // nlohmann's "syntax error while parsing <context> - <detail>", where only
+  // the detail's end can hold the line's own text.
+  Stop stop_of(std::string_view what) const {
+    const std::string_view context_at = "while parsing ";
+    const std::size_t context = what.find(context_at);
+    const std::size_t dash = what.find(" - ", context);
+    if (context == std::string_view::npos || dash == std::string_view::npos) {
+      return {NOT_A_VALUE, true};
+    }
+    const std::size_t where_at = context + context_at.size();
+    const std::string_view where = what.substr(where_at, dash - where_at);
+    const bool after_separator = where == "object key" || where == "value";
+    const std::string_view detail = what.substr(dash + 3);
+    if (detail.ends_with("; expected end of input")) return {"text after the object", false};
+    for (const Phrase& words : TOKEN_WORDS) {
+      if (detail.starts_with(words.nlohmann)) return {words.ours, after_separator};
+    }
+    if (zero_then_digit_ && detail.starts_with("unexpected number literal")) {
+      return {LEADING_ZERO, false};
+    }
+    for (const Phrase& words : CONTEXT_WORDS) {
+      if (where == words.nlohmann) return {words.ours, after_separator};
+    }
+    return {depth_ == 0 ? "'{' expected" : NOT_A_VALUE, after_separator};
+  }
+
+  static std::string message(const std::string& what, std::size_t column) {
+    return "not a command object: " + what + " at column " + std::to_string(column);
+  }
+
+  std::string_view line_;
+  const char* const& read_;                // one past the last character the parser read
+  const char* token_from_ = line_.data();  // one past the last token taken
+  bool opened_ = true;                     // that token opened or closed the object or array
+  JsonObject object_;
+  std::string key_;
+  std::vector<std::int64_t> items_;
+  int depth_ = 0;  // 1 inside the object
+  bool in_array_ = false;
+  bool zero_then_digit_ = false;  // the last value read: a 0 with a digit behind it
+  std::size_t zero_column_ = 0;   // of that 0
 };
 
 }  // namespace
 
-JsonObject parse_json_object(std::string_view line) { return Reader(line).object(); }
+JsonObject parse_json_object(std::string_view line) {
+  const char* read = line.data();
+  FlatObject object(line, read);
+  Json::sax_parse(CountingChars(line.data(), &read),
+                  CountingChars(line.data() + line.size(), &read), &object);
+  return object.take();
+}
 
 }  // namespace quenvaro::ctl

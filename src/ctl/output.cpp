@@ -1,9 +1,12 @@
 #include "ctl/output.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cerrno>
 #include <cinttypes>
 #include <ctime>
+#include <utility>
 
 #include "ctl/exit_codes.h"
 #include "session/event_text.h"
@@ -12,6 +15,7 @@ namespace quenvaro::ctl {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
 using std::chrono::steady_clock;
 using std::chrono::system_clock;
 
@@ -50,43 +54,48 @@ std::string kind_name(LinkEvent::Kind kind) {
   return "unknown";
 }
 
-std::string command_fields(std::uint8_t id) {
-  return ",\"cmd\":" + std::to_string(id) + ",\"name\":" + json_string(command_name(id));
+void add_command(Json& fields, std::uint8_t id) {
+  fields["cmd"] = id;
+  fields["name"] = command_name(id);
 }
 
-std::string event_fields(const LinkEvent& e) {
-  std::string fields;
-  if (!e.bytes.empty()) fields += ",\"bytes\":" + json_string(hex_bytes(e.bytes));
-  if (e.kind == LinkEvent::Kind::TX && e.bytes.size() > 1) fields += command_fields(e.bytes[1]);
+Json event_fields(const LinkEvent& e) {
+  Json fields = Json::object();
+  if (!e.bytes.empty()) fields["bytes"] = hex_bytes(e.bytes);
+  if (e.kind == LinkEvent::Kind::TX && e.bytes.size() > 1) add_command(fields, e.bytes[1]);
   if (e.kind == LinkEvent::Kind::RX && e.bytes.size() >= RESPONSE_SIZE) {
-    fields += command_fields(e.bytes[1]);
-    fields += ",\"status\":" + std::to_string(e.bytes[2]) +
-              ",\"status_name\":" + json_string(status_name(e.bytes[2]));
-    fields += std::string(",\"valid\":") + (response_valid(e.bytes) ? "true" : "false");
+    add_command(fields, e.bytes[1]);
+    fields["status"] = e.bytes[2];
+    fields["status_name"] = status_name(e.bytes[2]);
+    fields["valid"] = response_valid(e.bytes);
   }
-  if (!e.message.empty()) fields += ",\"message\":" + json_string(e.message);
-  if (e.kind == LinkEvent::Kind::Discarded) fields += ",\"count\":" + std::to_string(e.count);
+  if (!e.message.empty()) fields["message"] = e.message;
+  if (e.kind == LinkEvent::Kind::Discarded) fields["count"] = e.count;
   return fields;
+}
+
+Json text_field(std::string_view text) { return {{"text", text}}; }
+
+std::string seconds_text(double seconds) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.6f", seconds);
+  return text.data();
+}
+
+// `head`, an object's first members as written here, then the members of
+// `fields`: a time keeps its six decimals, where nlohmann writes the
+// shortest form, and one dump a line keeps a flood's thousands cheap.
+std::string with_fields(std::string head, const Json& fields) {
+  const std::string rest = json_text(fields);
+  if (rest.size() > 2) head += ',';
+  head.append(rest, 1);  // its members and its '}'
+  return head;
 }
 
 }  // namespace
 
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      std::array<char, 8> escaped{};
-      std::snprintf(escaped.data(), escaped.size(), "\\u%04x", byte);
-      out += escaped.data();
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+std::string json_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string time_stamp(system_clock::time_point at) {
@@ -104,36 +113,41 @@ void Output::event(const LinkEvent& e) {
 }
 
 void Output::message(std::string_view text) {
-  json(steady_clock::now(), "message", ",\"text\":" + json_string(text));
+  json(steady_clock::now(), "message", text_field(text));
   line(steady_clock::now(), std::string(text));
 }
 
 void Output::error(std::string_view text) {
   std::fprintf(err_, "hand_ctl: %.*s\n", static_cast<int>(text.size()), text.data());
   std::fflush(err_);
-  json(steady_clock::now(), "error", ",\"text\":" + json_string(text));
+  json(steady_clock::now(), "error", text_field(text));
 }
 
 void Output::result(std::size_t line, int code) {
   json(steady_clock::now(), "result",
-       std::string(",\"result\":") + (code == 0 ? "\"ok\"" : "\"failed\"") +
-           ",\"code\":" + std::to_string(code) + ",\"meaning\":" + json_string(exit_meaning(code)) +
-           ",\"line\":" + std::to_string(line));
+       {{"result", code == 0 ? "ok" : "failed"},
+        {"code", code},
+        {"meaning", exit_meaning(code)},
+        {"line", line}});
 }
 
 void Output::exit(int code) {
-  json(steady_clock::now(), "exit",
-       ",\"code\":" + std::to_string(code) + ",\"meaning\":" + json_string(exit_meaning(code)));
+  json(steady_clock::now(), "exit", {{"code", code}, {"meaning", exit_meaning(code)}});
 }
 
 void Output::planned(std::chrono::milliseconds at, std::string_view note, ByteView frame) {
   if (format_ == Format::Quiet || out_failure_) return;
   const std::string bytes = frame.empty() ? "" : hex_bytes(frame);
   if (format_ == Format::Json) {
-    std::string fields = ",\"at\":" + std::to_string(static_cast<double>(at.count()) / 1000);
-    if (!frame.empty()) fields += ",\"bytes\":" + json_string(bytes) + command_fields(frame[1]);
-    if (!note.empty()) fields += ",\"note\":" + json_string(note);
-    std::fprintf(out_, "{\"kind\":\"planned\"%s}\n", fields.c_str());
+    Json fields = Json::object();
+    if (!frame.empty()) {
+      fields["bytes"] = bytes;
+      add_command(fields, frame[1]);
+    }
+    if (!note.empty()) fields["note"] = note;
+    const std::string head =
+        R"({"kind":"planned","at":)" + seconds_text(static_cast<double>(at.count()) / 1000);
+    std::fprintf(out_, "%s\n", with_fields(head, fields).c_str());
   } else {
     std::fprintf(out_, "%9.3f s  %s%s%.*s\n", static_cast<double>(at.count()) / 1000, bytes.c_str(),
                  bytes.empty() || note.empty() ? "" : "  ", static_cast<int>(note.size()),
@@ -148,20 +162,21 @@ void Output::line(steady_clock::time_point at, const std::string& text) {
   flushed_out();
 }
 
-void Output::json(steady_clock::time_point at, std::string_view kind, const std::string& fields) {
+void Output::json(steady_clock::time_point at, std::string_view kind, const Json& fields) {
   if (format_ != Format::Json && trace_ == nullptr) return;
-  const double mono = std::chrono::duration<double>(at.time_since_epoch()).count();
-  std::array<char, 32> mono_text{};
-  std::snprintf(mono_text.data(), mono_text.size(), "%.6f", mono);
-  const std::string wall = json_string(local_time(wall_time(at), "%Y-%m-%dT%H:%M:%S"));
-  const std::string object = std::string(R"({"mono":)") + mono_text.data() + R"(,"wall":)" + wall +
-                             R"(,"kind":")" + std::string(kind) + "\"" + fields + "}\n";
+  std::string head = R"({"mono":)";
+  head += seconds_text(std::chrono::duration<double>(at.time_since_epoch()).count());
+  head += R"(,"wall":)";
+  head += json_text(local_time(wall_time(at), "%Y-%m-%dT%H:%M:%S"));
+  head += R"(,"kind":)";
+  head += json_text(kind);
+  const std::string line = with_fields(std::move(head), fields) + "\n";
   if (format_ == Format::Json && !out_failure_) {
-    std::fputs(object.c_str(), out_);
+    std::fputs(line.c_str(), out_);
     flushed_out();
   }
   if (trace_ != nullptr) {
-    std::fputs(object.c_str(), trace_);
+    std::fputs(line.c_str(), trace_);
     std::fflush(trace_);
   }
 }

@@ -1,6 +1,12 @@
 #include "ctl/port_listing.h"
 
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "ports/port_name.h"
@@ -9,6 +15,8 @@
 namespace quenvaro::ctl {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 const char* kind_name(ports::PortKind kind) {
   switch (kind) {
@@ -33,31 +41,23 @@ std::string link_target(const ports::PortInfo& port) {
 }
 
 // A published board's name ends in "-<pid>".
-std::string published_pid(const ports::PortInfo& port) {
-  if (port.kind != ports::PortKind::Published) return {};
+std::optional<std::uint64_t> published_pid(const ports::PortInfo& port) {
+  if (port.kind != ports::PortKind::Published) return std::nullopt;
   const std::size_t dash = port.path.rfind('-');
-  if (dash == std::string::npos) return {};
-  std::string pid = port.path.substr(dash + 1);
-  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) return {};
+  if (dash == std::string::npos) return std::nullopt;
+  const std::string_view digits = std::string_view(port.path).substr(dash + 1);
+  std::uint64_t pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return pid;
 }
 
-// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a
-// literal + a temporary string.
-void add_raw(std::string& object, const char* name, const std::string& json_value) {
-  object += ",\"";
-  object += name;
-  object += "\":";
-  object += json_value;
+void add_field(Json& object, const char* name, const std::string& value) {
+  if (!value.empty()) object[name] = value;
 }
 
-void add_field(std::string& object, const char* name, const std::string& value) {
-  if (!value.empty()) add_raw(object, name, json_string(value));
-}
-
-std::string json_object(const ports::PortInfo& port) {
-  std::string object = "{\"port\":";
-  object += json_string(ports::printable_port_name(port.path));
+Json json_object(const ports::PortInfo& port) {
+  Json object = {{"port", ports::printable_port_name(port.path)}};
   add_field(object, "kind", kind_name(port.kind));
   add_field(object, "description", session::port_description(port));
   add_field(object, "manufacturer", port.usb.manufacturer);
@@ -66,20 +66,14 @@ std::string json_object(const ports::PortInfo& port) {
   add_field(object, "by_id", port.usb.by_id);
   add_field(object, "target", link_target(port));
   add_field(object, "url", port.bridge_url);
-  const std::string pid = published_pid(port);
-  if (!pid.empty()) add_raw(object, "pid", pid);
-  object += '}';
+  if (const auto pid = published_pid(port)) object["pid"] = *pid;
   return object;
 }
 
 std::string json_listing(const std::vector<ports::PortInfo>& ports) {
-  std::string text(1, '[');
-  for (const ports::PortInfo& port : ports) {
-    if (text.size() > 1) text += ',';
-    text += json_object(port);
-  }
-  text += "]\n";
-  return text;
+  Json listing = Json::array();
+  for (const ports::PortInfo& port : ports) listing.push_back(json_object(port));
+  return json_text(listing) + "\n";
 }
 
 std::string text_listing(const std::vector<ports::PortInfo>& ports) {

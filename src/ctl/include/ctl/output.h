@@ -8,6 +8,8 @@
 // Not thread-safe: the main thread prints.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -55,7 +57,7 @@ class Output {
 
   void line(std::chrono::steady_clock::time_point at, const std::string& text);
   void json(std::chrono::steady_clock::time_point at, std::string_view kind,
-            const std::string& fields);
+            const nlohmann::ordered_json& fields);
 
   Format format_;
   std::FILE* out_;
@@ -64,9 +66,9 @@ class Output {
   std::optional<int> out_failure_;
 };
 
-// A JSON string literal of UTF-8 text: quotes, backslashes and control
-// characters escaped.
-std::string json_string(std::string_view text);
+// `value` as one line of compact JSON, members in the order given, text as
+// UTF-8 (a byte that is not becomes U+FFFD).
+std::string json_text(const nlohmann::ordered_json& value);
 
 // "[HH:MM:SS.mmm] " in local time.
 std::string time_stamp(std::chrono::system_clock::time_point at);
