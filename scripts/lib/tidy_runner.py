@@ -99,20 +99,10 @@ def included_now(entry):
     return [os.path.normpath(os.path.join(entry["directory"], p)) for p in rule.split()]
 
 
-def unit_key(entry, deps, hashes, common, root):
-    """The unit's key, or None when its object is older than what it was
-    built from (the tree was not rebuilt after an edit)."""
-    obj = object_of(entry)
-    if obj in deps:
-        if not os.path.exists(obj):
-            return None
-        built, inputs = os.path.getmtime(obj), deps[obj]
-    else:
-        built, inputs = None, included_now(entry)
-    if not inputs:
-        return None
-    key = hashlib.sha256(common)
-    key.update(shlex.join(arguments_of(entry)).replace(root, "").encode())
+def key_of(command, inputs, built, hashes, root):
+    """The hash of the command and of every input's name and content, or None
+    when an input is missing or newer than the object built from it."""
+    key = hashlib.sha256(command)
     # Sorted as hashed, relative to the tree: sorted as absolute paths, a tree
     # under /tmp and one under /work would order /usr's headers differently.
     for name, path in sorted((p.replace(root, ""), p) for p in inputs):
@@ -122,14 +112,110 @@ def unit_key(entry, deps, hashes, common, root):
     return key.hexdigest()
 
 
+def unit_key(entry, deps, hashes, common, root, cache):
+    """The unit's key, or None when its object is older than what it was
+    built from (the tree was not rebuilt after an edit)."""
+    command = common + shlex.join(arguments_of(entry)).replace(root, "").encode()
+    obj = object_of(entry)
+    if obj in deps:
+        if not os.path.exists(obj):
+            return None
+        return key_of(command, deps[obj], os.path.getmtime(obj), hashes, root)
+    # A unit the tree does not build (clang-tidy's own tree builds none): its
+    # list of inputs is kept from the last time it was asked of the compiler,
+    # as ccache's direct mode does. While none of those inputs has changed,
+    # the unit includes the same files, so a marker for that key is a clean
+    # result; otherwise the compiler is asked again.
+    listed = os.path.join(cache, "inputs-" + hashlib.sha256(command).hexdigest())
+    if os.path.exists(listed):
+        with open(listed) as f:
+            inputs = [p if p.startswith("/") else root + p for p in f.read().splitlines()]
+        key = key_of(command, inputs, None, hashes, root)
+        if key and os.path.exists(os.path.join(cache, key)):
+            os.utime(listed)
+            return key
+    inputs = included_now(entry)
+    if not inputs:
+        return None
+    with open(listed + ".new", "w") as f:
+        f.write("".join(p.replace(root, "", 1) + "\n" for p in inputs))
+    os.replace(listed + ".new", listed)
+    return key_of(command, inputs, None, hashes, root)
+
+
 # libstdc++ 12's std::stable_sort calls get_temporary_buffer, which clang 22
 # reports as deprecated from inside that header; the gcc builds still warn
 # (as errors) on a deprecated call in our own code.
 EXTRA_ARGS = ["--extra-arg=-Wno-deprecated-declarations"]
 
 
-def run_one(tidy, tree, header_filter, path):
-    done = subprocess.run([tidy, "-p", tree, "-quiet", "-header-filter=" + header_filter, *EXTRA_ARGS, path],
+# Most of a unit's time in clang-tidy goes to parsing the standard library,
+# GoogleTest and Qt. Those headers are parsed once for each kind of unit into
+# a precompiled header, which each of its units loads instead, by lazily
+# reading only what it uses. A set applies to the units compiled with its
+# definition; every unit gets the first. clang-tidy cannot read gcc's, so the
+# clang of clang-tidy's own version builds them, with the units' options.
+PCH_SETS = [
+    (None, ["algorithm", "array", "chrono", "cstdint", "filesystem", "functional", "memory", "optional",
+            "stdexcept", "string", "string_view", "system_error", "thread", "utility", "vector"]),
+    ("-DGTEST_HAS_PTHREAD=1", ["gtest/gtest.h"]),
+    ("-DQT_WIDGETS_LIB", ["QtWidgets/QtWidgets"]),
+    ("-DQT_TESTLIB_LIB", ["QtTest/QtTest"]),
+]
+
+
+def pch_options(args):
+    """What a unit's precompiled header must be built with: its language,
+    sanitizer and code options, its definitions and system include folders
+    (clang refuses a header built otherwise); not its own include folders."""
+    kept, take_next = [], False
+    for arg in args[1:]:
+        if take_next:
+            kept.append(arg)
+            take_next = False
+        elif arg == "-isystem":
+            kept.append(arg)
+            take_next = True
+        elif arg.startswith(("-std", "-f", "-g", "-O", "-m", "-W", "-isystem")) or re.match(r"-D(QT|GTEST)_", arg):
+            kept.append(arg)
+    return kept
+
+
+def clang_of(tidy):
+    """The clang of clang-tidy's own version, or None."""
+    clang = os.path.join(os.path.dirname(tidy), os.path.basename(tidy).replace("clang-tidy", "clang++"))
+    return clang if os.path.exists(clang) else None
+
+
+def build_pch(clang, options, base):
+    """Builds base.pch from the sets that apply; its path, or None if it fails
+    (the unit then parses everything itself)."""
+    with open(base + ".h", "w") as f:
+        for definition, headers in PCH_SETS:
+            if definition is None or definition in options:
+                f.write("".join(f"#include <{h}>\n" for h in headers))
+    done = subprocess.run([clang, *options, "-x", "c++-header", base + ".h", "-o", base + ".pch"],
+                          capture_output=True, text=True)
+    return base + ".pch" if done.returncode == 0 else None
+
+
+def build_pchs(clang, tree, entries, pool):
+    """One header per kind of unit among entries: unit path -> its .pch or None."""
+    if not clang:
+        return {path: None for path in entries}
+    folder = os.path.join(tree, "tidy-pch")
+    os.makedirs(folder, exist_ok=True)
+    options = {path: pch_options(arguments_of(entry)) for path, entry in entries.items()}
+    bases = {path: os.path.join(folder, hashlib.sha256("\0".join(o).encode()).hexdigest()[:16])
+             for path, o in options.items()}
+    kinds = {bases[path]: options[path] for path in entries}
+    built = dict(zip(kinds, pool.map(lambda base: build_pch(clang, kinds[base], base), kinds)))
+    return {path: built[bases[path]] for path in entries}
+
+
+def run_one(tidy, tree, header_filter, path, pch):
+    loads = ["--extra-arg=-include-pch", "--extra-arg=" + pch] if pch else []
+    done = subprocess.run([tidy, "-p", tree, "-quiet", "-header-filter=" + header_filter, *EXTRA_ARGS, *loads, path],
                           capture_output=True, text=True)
     clean = done.returncode == 0 and not FINDING.search(done.stdout)
     return clean, done.returncode, done.stdout, done.stderr
@@ -165,7 +251,7 @@ def main():
     paths = sorted(units)
     with concurrent.futures.ThreadPoolExecutor(max(1, opts.jobs)) as pool:
         keys = dict(zip(paths, pool.map(
-            lambda p: unit_key(units[p], deps, hashes, common, root), paths)))
+            lambda p: unit_key(units[p], deps, hashes, common, root, cache), paths)))
     to_run = []
     for path in paths:
         marker = keys[path] and os.path.join(cache, keys[path])
@@ -177,7 +263,8 @@ def main():
     failed = False
     with open(opts.log, "w") as log, open(opts.log + ".stderr", "w") as chatter, \
             concurrent.futures.ThreadPoolExecutor(max(1, opts.jobs)) as pool:
-        runs = {pool.submit(run_one, opts.tidy, tree, opts.header_filter, p): p for p in to_run}
+        pch = build_pchs(clang_of(opts.tidy), tree, {p: units[p] for p in to_run}, pool)
+        runs = {pool.submit(run_one, opts.tidy, tree, opts.header_filter, p, pch[p]): p for p in to_run}
         for future in concurrent.futures.as_completed(runs):
             path = runs[future]
             clean, status, out, err = future.result()
