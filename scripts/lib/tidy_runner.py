@@ -149,18 +149,20 @@ def unit_key(entry, deps, hashes, common, root, cache):
 EXTRA_ARGS = ["--extra-arg=-Wno-deprecated-declarations"]
 
 
-# Most of a unit's time in clang-tidy goes to parsing the standard library,
-# GoogleTest and Qt. Those headers are parsed once for each kind of unit into
-# a precompiled header, which each of its units loads instead, by lazily
-# reading only what it uses. A set applies to the units compiled with its
-# definition; every unit gets the first. clang-tidy cannot read gcc's, so the
-# clang of clang-tidy's own version builds them, with the units' options.
+# Much of a plain unit's time in clang-tidy goes to parsing the standard
+# library and GoogleTest. Those headers are parsed once for each kind of unit
+# into a precompiled header, which each of its units loads instead (measured:
+# a plain unit 5.0 -> 3.6 s, a test 6.3 -> 5.4 s). A set applies to the units
+# compiled with its definition; every unit gets the first. Qt is left out: the
+# checks walk every declaration of the unit, those of a precompiled header
+# too, and Qt's whole module headers cost more to walk than a Qt unit's own
+# includes take to parse (a console test 11.1 -> 12.0 s). clang-tidy cannot
+# read gcc's, so the clang of clang-tidy's own version builds them, with the
+# units' options.
 PCH_SETS = [
     (None, ["algorithm", "array", "chrono", "cstdint", "filesystem", "functional", "memory", "optional",
             "stdexcept", "string", "string_view", "system_error", "thread", "utility", "vector"]),
     ("-DGTEST_HAS_PTHREAD=1", ["gtest/gtest.h"]),
-    ("-DQT_WIDGETS_LIB", ["QtWidgets/QtWidgets"]),
-    ("-DQT_TESTLIB_LIB", ["QtTest/QtTest"]),
 ]
 
 
