@@ -20,8 +20,10 @@ set(QUENVARO_UNITY_OFF "" CACHE STRING "Targets built file by file in a unity tr
 
 # The sources of <target> that go into its unit: C++ files of its own, not
 # generated (the moc and resource output is compiled beside it), not kept
-# apart, with no compile options of their own.
-function(quenvaro_unity_sources out target)
+# apart, with no compile options of their own, and not in <shared>: a file
+# that another target of its folder compiles too stays a unit of its own,
+# since the mark that takes it out of the build holds for the whole folder.
+function(quenvaro_unity_sources out target shared)
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
   set(kept "")
@@ -40,7 +42,7 @@ function(quenvaro_unity_sources out target)
         set(apart ON)
       endif()
     endforeach()
-    if(NOT generated AND NOT apart)
+    if(NOT generated AND NOT apart AND NOT path IN_LIST shared)
       list(APPEND kept ${path})
     endif()
   endforeach()
@@ -53,8 +55,8 @@ endfunction()
 # their place. A file is rewritten only when its list changes, so a new
 # configure does not rebuild the unit.
 set(QUENVARO_UNITY_BATCH 8 CACHE STRING "Sources per unit in a unity tree")
-function(quenvaro_unity target)
-  quenvaro_unity_sources(sources ${target})
+function(quenvaro_unity target shared)
+  quenvaro_unity_sources(sources ${target} "${shared}")
   list(LENGTH sources count)
   if(count LESS 2)
     return()
@@ -84,12 +86,31 @@ endfunction()
 
 # Every target in <dir> and below that compiles C++ of its own.
 function(quenvaro_unity_directory dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
+  get_property(all DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  set(targets "")
+  foreach(target IN LISTS all)
     get_target_property(type ${target} TYPE)
-    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
-       AND NOT target IN_LIST QUENVARO_UNITY_OFF)
-      quenvaro_unity(${target})
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      list(APPEND targets ${target})
+    endif()
+  endforeach()
+  # The files more than one target of the folder compiles.
+  set(seen "")
+  set(shared "")
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      if(path IN_LIST seen)
+        list(APPEND shared ${path})
+      endif()
+      list(APPEND seen ${path})
+    endforeach()
+  endforeach()
+  foreach(target IN LISTS targets)
+    if(NOT target IN_LIST QUENVARO_UNITY_OFF)
+      quenvaro_unity(${target} "${shared}")
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
