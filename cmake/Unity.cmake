@@ -1,6 +1,6 @@
-# One translation unit per target (QUENVARO_UNITY, on in the trees that are
-# not read by clang-tidy): the shared headers are compiled once per target
-# instead of once per file. It is our own rather than CMake's UNITY_BUILD
+# Up to 8 files of a target as one translation unit (QUENVARO_UNITY, on in
+# the trees that clang-tidy does not read): the shared headers are compiled
+# once per unit instead of once per file. It is our own rather than CMake's UNITY_BUILD
 # because CMake 3.25 writes the sources' absolute paths into its unity files,
 # so the same tree cloned into another folder misses ccache's direct mode;
 # ours names them relative to the unity file (in the build tree, which lies
