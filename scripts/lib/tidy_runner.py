@@ -149,75 +149,8 @@ def unit_key(entry, deps, hashes, common, root, cache):
 EXTRA_ARGS = ["--extra-arg=-Wno-deprecated-declarations"]
 
 
-# Much of a plain unit's time in clang-tidy goes to parsing the standard
-# library and GoogleTest. Those headers are parsed once for each kind of unit
-# into a precompiled header, which each of its units loads instead (measured:
-# a plain unit 5.0 -> 3.6 s, a test 6.3 -> 5.4 s). A set applies to the units
-# compiled with its definition; every unit gets the first. Qt is left out: the
-# checks walk every declaration of the unit, those of a precompiled header
-# too, and Qt's whole module headers cost more to walk than a Qt unit's own
-# includes take to parse (a console test 11.1 -> 12.0 s). clang-tidy cannot
-# read gcc's, so the clang of clang-tidy's own version builds them, with the
-# units' options.
-PCH_SETS = [
-    (None, ["algorithm", "array", "chrono", "cstdint", "filesystem", "functional", "memory", "optional",
-            "stdexcept", "string", "string_view", "system_error", "thread", "utility", "vector"]),
-    ("-DGTEST_HAS_PTHREAD=1", ["gtest/gtest.h"]),
-]
-
-
-def pch_options(args):
-    """What a unit's precompiled header must be built with: its language,
-    sanitizer and code options, its definitions and system include folders
-    (clang refuses a header built otherwise); not its own include folders."""
-    kept, take_next = [], False
-    for arg in args[1:]:
-        if take_next:
-            kept.append(arg)
-            take_next = False
-        elif arg == "-isystem":
-            kept.append(arg)
-            take_next = True
-        elif arg.startswith(("-std", "-f", "-g", "-O", "-m", "-W", "-isystem")) or re.match(r"-D(QT|GTEST)_", arg):
-            kept.append(arg)
-    return kept
-
-
-def clang_of(tidy):
-    """The clang of clang-tidy's own version, or None."""
-    clang = os.path.join(os.path.dirname(tidy), os.path.basename(tidy).replace("clang-tidy", "clang++"))
-    return clang if os.path.exists(clang) else None
-
-
-def build_pch(clang, options, base):
-    """Builds base.pch from the sets that apply; its path, or None if it fails
-    (the unit then parses everything itself)."""
-    with open(base + ".h", "w") as f:
-        for definition, headers in PCH_SETS:
-            if definition is None or definition in options:
-                f.write("".join(f"#include <{h}>\n" for h in headers))
-    done = subprocess.run([clang, *options, "-x", "c++-header", base + ".h", "-o", base + ".pch"],
-                          capture_output=True, text=True)
-    return base + ".pch" if done.returncode == 0 else None
-
-
-def build_pchs(clang, tree, entries, pool):
-    """One header per kind of unit among entries: unit path -> its .pch or None."""
-    if not clang:
-        return {path: None for path in entries}
-    folder = os.path.join(tree, "tidy-pch")
-    os.makedirs(folder, exist_ok=True)
-    options = {path: pch_options(arguments_of(entry)) for path, entry in entries.items()}
-    bases = {path: os.path.join(folder, hashlib.sha256("\0".join(o).encode()).hexdigest()[:16])
-             for path, o in options.items()}
-    kinds = {bases[path]: options[path] for path in entries}
-    built = dict(zip(kinds, pool.map(lambda base: build_pch(clang, kinds[base], base), kinds)))
-    return {path: built[bases[path]] for path in entries}
-
-
-def run_one(tidy, tree, header_filter, path, pch):
-    loads = ["--extra-arg=-include-pch", "--extra-arg=" + pch] if pch else []
-    done = subprocess.run([tidy, "-p", tree, "-quiet", "-header-filter=" + header_filter, *EXTRA_ARGS, *loads, path],
+def run_one(tidy, tree, header_filter, path):
+    done = subprocess.run([tidy, "-p", tree, "-quiet", "-header-filter=" + header_filter, *EXTRA_ARGS, path],
                           capture_output=True, text=True)
     clean = done.returncode == 0 and not FINDING.search(done.stdout)
     return clean, done.returncode, done.stdout, done.stderr
@@ -265,8 +198,7 @@ def main():
     failed = False
     with open(opts.log, "w") as log, open(opts.log + ".stderr", "w") as chatter, \
             concurrent.futures.ThreadPoolExecutor(max(1, opts.jobs)) as pool:
-        pch = build_pchs(clang_of(opts.tidy), tree, {p: units[p] for p in to_run}, pool)
-        runs = {pool.submit(run_one, opts.tidy, tree, opts.header_filter, p, pch[p]): p for p in to_run}
+        runs = {pool.submit(run_one, opts.tidy, tree, opts.header_filter, p): p for p in to_run}
         for future in concurrent.futures.as_completed(runs):
             path = runs[future]
             clean, status, out, err = future.result()
