@@ -50,23 +50,7 @@ if(QUENVARO_LLD)
   endif()
 endif()
 
-# The trees that are not the main test tree build one unit per module
-# (CMAKE_UNITY_BUILD in their presets), which compiles the shared headers
-# once instead of once per file. In a unity tree, two files of one target
-# share one translation unit, so two anonymous-namespace or static names
-# alike in both clash. Either keep that file apart, in its module's
-# CMakeLists:
-#   set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# or build whole targets one file at a time with QUENVARO_UNITY_OFF, a list
-# of target names (in CMakePresets.json, or -DQUENVARO_UNITY_OFF="link;ctl").
-set(QUENVARO_UNITY_OFF "" CACHE STRING "Targets built file by file in a unity tree")
-function(quenvaro_apply_unity_off)
-  foreach(target IN LISTS QUENVARO_UNITY_OFF)
-    if(NOT TARGET ${target})
-      message(FATAL_ERROR "QUENVARO_UNITY_OFF names ${target}, which is no target")
-    endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-  endforeach()
-endfunction()
-# At the end of the top directory, once every module has made its targets.
-cmake_language(DEFER CALL quenvaro_apply_unity_off)
+# The trees that are not the main test tree build one unit per target.
+include(${CMAKE_CURRENT_LIST_DIR}/Unity.cmake)
+# Compile commands alike in any clone, for ccache.
+include(${CMAKE_CURRENT_LIST_DIR}/Relocatable.cmake)

@@ -99,20 +99,10 @@ def included_now(entry):
     return [os.path.normpath(os.path.join(entry["directory"], p)) for p in rule.split()]
 
 
-def unit_key(entry, deps, hashes, common, root):
-    """The unit's key, or None when its object is older than what it was
-    built from (the tree was not rebuilt after an edit)."""
-    obj = object_of(entry)
-    if obj in deps:
-        if not os.path.exists(obj):
-            return None
-        built, inputs = os.path.getmtime(obj), deps[obj]
-    else:
-        built, inputs = None, included_now(entry)
-    if not inputs:
-        return None
-    key = hashlib.sha256(common)
-    key.update(shlex.join(arguments_of(entry)).replace(root, "").encode())
+def key_of(command, inputs, built, hashes, root):
+    """The hash of the command and of every input's name and content, or None
+    when an input is missing or newer than the object built from it."""
+    key = hashlib.sha256(command)
     # Sorted as hashed, relative to the tree: sorted as absolute paths, a tree
     # under /tmp and one under /work would order /usr's headers differently.
     for name, path in sorted((p.replace(root, ""), p) for p in inputs):
@@ -120,6 +110,37 @@ def unit_key(entry, deps, hashes, common, root):
             return None
         key.update(name.encode() + b"\0" + hashes(path).encode())
     return key.hexdigest()
+
+
+def unit_key(entry, deps, hashes, common, root, cache):
+    """The unit's key, or None when its object is older than what it was
+    built from (the tree was not rebuilt after an edit)."""
+    command = common + shlex.join(arguments_of(entry)).replace(root, "").encode()
+    obj = object_of(entry)
+    if obj in deps:
+        if not os.path.exists(obj):
+            return None
+        return key_of(command, deps[obj], os.path.getmtime(obj), hashes, root)
+    # A unit the tree does not build (clang-tidy's own tree builds none): its
+    # list of inputs is kept from the last time it was asked of the compiler,
+    # as ccache's direct mode does. While none of those inputs has changed,
+    # the unit includes the same files, so a marker for that key is a clean
+    # result; otherwise the compiler is asked again.
+    listed = os.path.join(cache, "inputs-" + hashlib.sha256(command).hexdigest())
+    if os.path.exists(listed):
+        with open(listed) as f:
+            inputs = [p if p.startswith("/") else root + p for p in f.read().splitlines()]
+        key = key_of(command, inputs, None, hashes, root)
+        if key and os.path.exists(os.path.join(cache, key)):
+            os.utime(listed)
+            return key
+    inputs = included_now(entry)
+    if not inputs:
+        return None
+    with open(listed + ".new", "w") as f:
+        f.write("".join(p.replace(root, "", 1) + "\n" for p in inputs))
+    os.replace(listed + ".new", listed)
+    return key_of(command, inputs, None, hashes, root)
 
 
 # libstdc++ 12's std::stable_sort calls get_temporary_buffer, which clang 22
@@ -165,7 +186,7 @@ def main():
     paths = sorted(units)
     with concurrent.futures.ThreadPoolExecutor(max(1, opts.jobs)) as pool:
         keys = dict(zip(paths, pool.map(
-            lambda p: unit_key(units[p], deps, hashes, common, root), paths)))
+            lambda p: unit_key(units[p], deps, hashes, common, root, cache), paths)))
     to_run = []
     for path in paths:
         marker = keys[path] and os.path.join(cache, keys[path])
