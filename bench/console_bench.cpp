@@ -137,8 +137,9 @@ int run_once() {
   testing::PtyPair board;
   QWidget window;
   session::Connection connection;
-  console::HandGUI gui(&window, connection,
-                       [&board] { return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}}; });
+  console::HandGUI gui(&window, connection, [&board] {
+    return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}};
+  });
   window.show();
   QApplication::processEvents();
   std::printf("rss_after_start %f\n", resident_mb());

@@ -170,8 +170,9 @@ int run(int seconds) {
   DoubleAnswerBoard board(pty);
   QWidget window;
   session::Connection connection;
-  console::HandGUI gui(&window, connection,
-                       [&pty] { return std::vector<quenvaro::ports::PortInfo>{{pty.slave_path()}}; });
+  console::HandGUI gui(&window, connection, [&pty] {
+    return std::vector<quenvaro::ports::PortInfo>{{pty.slave_path()}};
+  });
   window.show();
   const auto& log = *window.findChild<console::LogView*>(QStringLiteral("log_text"));
   ResponseLines lines(log, board);

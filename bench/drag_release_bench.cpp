@@ -33,8 +33,9 @@ int run(int drag_seconds) {
   testing::PtyPair board;
   QWidget window;
   session::Connection connection;
-  console::HandGUI gui(&window, connection,
-                       [&board] { return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}}; });
+  console::HandGUI gui(&window, connection, [&board] {
+    return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}};
+  });
   window.show();
   window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
   board.read(4, 5s);  // the nop

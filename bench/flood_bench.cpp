@@ -210,8 +210,9 @@ int run(int seconds) {
   testing::PtyPair pty;
   QWidget window;
   session::Connection connection;
-  console::HandGUI gui(&window, connection,
-                       [&pty] { return std::vector<quenvaro::ports::PortInfo>{{pty.slave_path()}}; });
+  console::HandGUI gui(&window, connection, [&pty] {
+    return std::vector<quenvaro::ports::PortInfo>{{pty.slave_path()}};
+  });
   window.show();
   window.activateWindow();
   if (!QTest::qWaitForWindowActive(&window)) return 1;

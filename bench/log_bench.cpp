@@ -138,7 +138,8 @@ int run(bool bridge) {
   if (bridge) QAccessible::setActive(true);
   QWidget window;
   session::Connection connection;
-  console::HandGUI gui(&window, connection, [] { return std::vector<quenvaro::ports::PortInfo>{}; });
+  console::HandGUI gui(&window, connection,
+                       [] { return std::vector<quenvaro::ports::PortInfo>{}; });
   window.show();
   QApplication::processEvents();
   console::LogView& log = log_of(window);

@@ -78,8 +78,9 @@ struct ConnectedWindow {
   testing::PtyPair board;
   QWidget window;
   session::Connection connection;
-  console::HandGUI gui{&window, connection,
-                       [this] { return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}}; }};
+  console::HandGUI gui{&window, connection, [this] {
+                         return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}};
+                       }};
   bool nop_on_wire = false;
 
   ConnectedWindow() {

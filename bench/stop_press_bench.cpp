@@ -50,8 +50,9 @@ std::vector<double> stop_press_ms(const Way& way, int samples) {
   testing::PtyPair board;
   QWidget window;
   session::Connection connection;
-  console::HandGUI gui(&window, connection,
-                       [&board] { return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}}; });
+  console::HandGUI gui(&window, connection, [&board] {
+    return std::vector<quenvaro::ports::PortInfo>{{board.slave_path()}};
+  });
   window.show();
   window.findChild<QPushButton*>(QStringLiteral("connect_btn"))->click();
   board.read(4, 5s);  // the nop

@@ -63,7 +63,8 @@ bool ConnectionBar::choice_gone() const { return port_box_->choice_gone(); }
 
 bool ConnectionBar::list_has_keys() const { return port_box_->list_has_keys(); }
 
-void ConnectionBar::show_ports(const std::vector<ports::PortInfo>& ports, const std::string* open_port) {
+void ConnectionBar::show_ports(const std::vector<ports::PortInfo>& ports,
+                               const std::string* open_port) {
   std::vector<std::string> listed(ports.size());
   std::transform(ports.begin(), ports.end(), listed.begin(),
                  [](const ports::PortInfo& port) { return port.path; });
