@@ -174,6 +174,14 @@ TEST_F(HandApi, ALostLinkIsLinkLostForEveryCallAfter) {
       10s, 50ms));
   EXPECT_EQ(first, Errc::LinkLost);
   EXPECT_EQ(failure_of([&] { hand.gesture("rock"); }).errc, Errc::LinkLost);
+  // The link's own end, with the port's reason, beside the call's error.
+  const std::vector<quenvaro::Event> events = hand.take_events();
+  const auto lost = std::find_if(events.begin(), events.end(), [](const quenvaro::Event& e) {
+    return e.kind == quenvaro::Event::Kind::Lost;
+  });
+  ASSERT_NE(lost, events.end());
+  EXPECT_FALSE(lost->reason.empty());
+  EXPECT_TRUE(contains(lost->text, lost->reason)) << lost->text;
 }
 
 TEST_F(HandApi, StopFromAnotherThreadIsTheNextFrameOfTheCallWaiting) {
