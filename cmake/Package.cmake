@@ -85,6 +85,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies from dpkg-shlibdeps; the window's Chinese texts need a
 # CJK font and the Python module an interpreter, which no library asks for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_CONSOLE_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, python3")
+# hand_ctl links libquenvaro-hand, built here and in no installed package:
+# dpkg-shlibdeps finds it in the build tree, and the console's package
+# names the library's package of the same build itself.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
+set(CPACK_DEBIAN_CONSOLE_PACKAGE_DEPENDS
+    "fonts-wqy-microhei | fonts-noto-cjk, python3, ${QUENVARO_LIB_PACKAGE} (= ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

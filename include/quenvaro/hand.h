@@ -9,7 +9,9 @@
 // by-id name, a board published by hand_sim or a bridge, rfc2217://HOST:PORT,
 // socket://HOST:PORT; empty: the one hand port present), opened exclusively
 // (a port held elsewhere is refused, naming who holds it), and proven with
-// nop, sent every 100 ms until answered, for up to 1 s.
+// nop, sent every 100 ms until answered, for up to 1 s. Options give the
+// open's own events to a handler, and a descriptor that ends the open, the
+// probe and the calls from outside (a signalfd, an eventfd).
 //
 // Waiting: every command waits as hand_ctl does: by default for its own
 // status (within the 500 ms the board is given), Wait::done() also for its
@@ -38,6 +40,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,12 +129,17 @@ struct Event {
   enum class Kind {
     Sent,      // a command frame was written; bytes: the frame
     Received,  // a response frame came; bytes: its 4 bytes
-    Message,  // a line of the session: "已丢弃 2 条未发送的命令", "未收到响应: cmd=0x05", ...
-    Error,  // the reason of a failure, as an Error's what()
+    Message,   // a line of the session: "已连接 /dev/ttyUSB0", "未收到响应: cmd=0x05", ...
+    Error,     // the reason of a failure, as an Error's what()
+    WriteFailed,  // a frame could not be written; reason: the port's failure
+    Lost,         // the port hung up or failed; reason: the port's failure
+    Discarded,    // a stop replaced `count` unsent commands ("已丢弃 2 条未发送的命令")
   };
   Kind kind = Kind::Message;
   std::chrono::steady_clock::time_point time{};
   std::vector<std::uint8_t> bytes;
+  std::string reason;     // WriteFailed, Lost
+  std::size_t count = 0;  // Discarded
   // The console's log line: "发送: AA 01 00 01", "响应: cmd=0x01 status=OK", ...
   std::string text;
   // Received, with a valid check byte: the command answered and its status.
@@ -146,6 +154,18 @@ enum class Profile {
 
 using Angles = std::array<int, 8>;  // degrees 0 to 180, servo 0 first
 
+// How a Hand is opened, beyond its port.
+struct Options {
+  // As Hand::on_event(), from the start: the open's and the probe's events too.
+  std::function<void(const Event&)> on_event;
+  // A descriptor the Hand polls and never reads (-1: none). While it is
+  // readable a network open that waits fails at once (CannotOpen), the
+  // probe ends with nothing sent and a call writes the stop, each with
+  // Errc::Stopped; the program reads it (a signalfd: which signal) before
+  // its next call.
+  int cancel_fd = -1;
+};
+
 class QUENVARO_HAND_API Hand {
  public:
   // Opens `port` and proves the board answers. Throws Error: CannotOpen,
@@ -155,6 +175,8 @@ class QUENVARO_HAND_API Hand {
   // The same without throwing: on failure `ec` is set and the Hand is not
   // open (every call then fails with CannotOpen).
   Hand(std::string_view port, std::error_code& ec) noexcept;
+  Hand(std::string_view port, Options options);
+  Hand(std::string_view port, Options options, std::error_code& ec) noexcept;
   // See "Closing" above.
   ~Hand();
   Hand(Hand&&) noexcept;
@@ -207,6 +229,8 @@ class QUENVARO_HAND_API Hand {
   // and returns at once. Otherwise stop() writes the stop itself and waits
   // for its answer, on the calling thread. Throws Error only then.
   void stop();
+  // The same, waiting as `wait` says when it writes the stop itself.
+  void stop(Wait wait);
 
   // The forms that throw nothing: `ec` is cleared or set (last_error() has
   // the reason); the Result is empty on failure.
@@ -224,6 +248,7 @@ class QUENVARO_HAND_API Hand {
   Result repeat(Wait wait, std::error_code& ec) noexcept;
   Result nop(Wait wait, std::error_code& ec) noexcept;
   void stop(std::error_code& ec) noexcept;
+  void stop(Wait wait, std::error_code& ec) noexcept;
   // The reason of the last failure (empty before the first).
   const std::string& last_error() const noexcept;
 

@@ -25,9 +25,16 @@ void EventSink::event(const LinkEvent& event) {
       }
       break;
     case LinkEvent::Kind::Error:
+      e.kind = Event::Kind::WriteFailed;
+      e.reason = event.message;
+      break;
     case LinkEvent::Kind::Lost:
+      e.kind = Event::Kind::Lost;
+      e.reason = event.message;
+      break;
     case LinkEvent::Kind::Discarded:
-      e.kind = Event::Kind::Message;
+      e.kind = Event::Kind::Discarded;
+      e.count = event.count;
       break;
   }
   deliver(std::move(e));

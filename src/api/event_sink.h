@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ctl/output.h"
@@ -16,7 +17,8 @@ namespace quenvaro::api {
 
 class EventSink final : public ctl::Output {
  public:
-  EventSink() : ctl::Output(ctl::Format::Quiet, nullptr, nullptr, nullptr) {}
+  explicit EventSink(std::function<void(const Event&)> handler = {})
+      : ctl::Output(ctl::Format::Quiet, nullptr, nullptr, nullptr), handler_(std::move(handler)) {}
 
   void event(const LinkEvent& event) override;
   void message(std::string_view text) override;

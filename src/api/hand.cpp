@@ -67,17 +67,22 @@ std::vector<std::string> finger_words(std::string_view finger, std::optional<int
 
 }  // namespace
 
-Hand::Hand(std::string_view port)
+Hand::Hand(std::string_view port) : Hand(port, Options{}) {}
+
+Hand::Hand(std::string_view port, std::error_code& ec) noexcept : Hand(port, Options{}, ec) {}
+
+Hand::Hand(std::string_view port, Options options)
     : impl_(std::make_unique<Impl>()), uncaught_(std::uncaught_exceptions()) {
-  impl_->core = std::make_unique<api::HandCore>(std::string(port));
+  impl_->core = std::make_unique<api::HandCore>(std::string(port), std::move(options));
 }
 
-Hand::Hand(std::string_view port, std::error_code& ec) noexcept
+Hand::Hand(std::string_view port, Options options, std::error_code& ec) noexcept
     : uncaught_(std::uncaught_exceptions()) {
   quietly(nullptr, ec, [&] { impl_ = std::make_unique<Impl>(); });
   if (ec) return;
-  quietly(&impl_->last_error, ec,
-          [&] { impl_->core = std::make_unique<api::HandCore>(std::string(port)); });
+  quietly(&impl_->last_error, ec, [&] {
+    impl_->core = std::make_unique<api::HandCore>(std::string(port), std::move(options));
+  });
 }
 
 Hand::~Hand() {
@@ -147,7 +152,9 @@ Result Hand::nop(Wait wait) {
   return impl_of(impl_).call(api::command_plan({"nop"}, impl_of(impl_).state()), wait);
 }
 
-void Hand::stop() { impl_of(impl_).open().stop(); }
+void Hand::stop() { stop(Wait::ok()); }
+
+void Hand::stop(Wait wait) { impl_of(impl_).open().stop(wait); }
 
 // The forms that throw nothing.
 
@@ -196,6 +203,10 @@ Result Hand::nop(Wait wait, std::error_code& ec) noexcept {
 
 void Hand::stop(std::error_code& ec) noexcept {
   quietly(reason_of(impl_), ec, [&] { stop(); });
+}
+
+void Hand::stop(Wait wait, std::error_code& ec) noexcept {
+  quietly(reason_of(impl_), ec, [&] { stop(wait); });
 }
 
 const std::string& Hand::last_error() const noexcept { return impl_ ? impl_->last_error : NONE; }

@@ -41,8 +41,10 @@ const ctl::Plan& stop_plan() {
 
 }  // namespace
 
-HandCore::HandCore(const std::string& port)
-    : session_(open_session(port, stop_.fd())),
+HandCore::HandCore(const std::string& port, Options options)
+    : stop_(options.cancel_fd),
+      sink_(std::move(options.on_event)),
+      session_(open_session(port, stop_.fd())),
       runner_(*session_, sink_, stop_, ctl::RunSettings{}),
       ready_(std::fopen("/dev/null", "re"), std::fclose) {
   if (!ready_) throw Error(Errc::CannotOpen, "/dev/null cannot be opened");
@@ -64,28 +66,28 @@ Result HandCore::call(const ctl::Plan& plan, Wait wait) {
   return result_of(session_->sent(session_->sent_count() - 1));
 }
 
-void HandCore::stop() {
+void HandCore::stop(Wait wait) {
   stop_.request();
   // From a handler inside a call, or while another thread is in one: the
   // run in progress writes it.
   if (owner_.load() == std::this_thread::get_id() || !call_.try_lock()) return;
   std::unique_lock<std::mutex> lock(call_, std::adopt_lock);
-  if (stop_.take_request()) write_stop(ctl::Want::Answered);
+  if (stop_.take_request()) write_stop(wait);
 }
 
 void HandCore::stop_unwinding() noexcept {
   try {
     const std::lock_guard<std::mutex> lock(call_);
-    write_stop(ctl::Want::Written);
+    write_stop(Wait::none());
   } catch (...) {
     // The Hand is going, and an exception is on its way already.
   }
 }
 
-void HandCore::write_stop(ctl::Want want) {
+void HandCore::write_stop(Wait wait) {
   if (!lost_.empty()) throw Error(Errc::LinkLost, lost_);
   sink_.clear_error();
-  const int exit_code = runner_.carry_out(stop_plan(), {want, {}, 1.0});
+  const int exit_code = runner_.carry_out(stop_plan(), settings_for(wait));
   if (exit_code != ctl::code(ctl::Exit::Done)) fail(exit_code);
 }
 
@@ -94,7 +96,7 @@ void HandCore::serve_late_stop() noexcept {
     const std::lock_guard<std::mutex> lock(call_, std::adopt_lock);
     if (!stop_.take_request()) continue;
     try {
-      write_stop(ctl::Want::Answered);
+      write_stop(Wait::ok());
     } catch (...) {
       // Called as a call ends: its reason is in the events, and the next
       // call finds the state it left.

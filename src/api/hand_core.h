@@ -22,7 +22,7 @@ namespace quenvaro::api {
 class HandCore {
  public:
   // Opens and probes; throws Error.
-  explicit HandCore(const std::string& port);
+  HandCore(const std::string& port, Options options);
   HandCore(const HandCore&) = delete;
   HandCore& operator=(const HandCore&) = delete;
   ~HandCore();
@@ -33,7 +33,7 @@ class HandCore {
   // Throws Error. The thread using the Hand.
   Result call(const ctl::Plan& plan, Wait wait);
   // See Hand::stop(). Any thread.
-  void stop();
+  void stop(Wait wait);
   // The stop, written, errors swallowed: for a Hand dying in unwinding.
   void stop_unwinding() noexcept;
 
@@ -57,8 +57,8 @@ class HandCore {
     HandCore& core_;
   };
 
-  // Under the lock: the stop as the next command, waited for as `want` says.
-  void write_stop(ctl::Want want);
+  // Under the lock: the stop as the next command, waited for as `wait` says.
+  void write_stop(Wait wait);
   void serve_late_stop() noexcept;
   // Throws the Error for a run's exit code.
   [[noreturn]] void fail(int exit_code);

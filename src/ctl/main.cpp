@@ -1,6 +1,7 @@
 // hand_ctl: the hand from scripts and test rigs. The work is in the ctl
 // library; this reads the command line, maps what it refuses to exit codes
-// and runs the action.
+// and runs the action: a one-shot command through libquenvaro-hand, which
+// the tool so proves.
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "cli/parse_and_refuse.h"
 #include "ctl/actions.h"
 #include "ctl/exit_codes.h"
+#include "ctl/one_shot.h"
 #include "ctl/options.h"
 #include "ctl/output.h"
 #include "ctl/sequence.h"
@@ -36,5 +38,10 @@ int main(int argc, char** argv) {
     if (!trace) return cli::refuse("hand_ctl", "--trace " + o.trace + ": cannot be written");
   }
   Output out(o.format, stdout, stderr, trace.get());
-  return run_action(o, out, QUENVARO_VERSION);
+  if (o.action != CtlOptions::Action::Command || o.dry_run) {
+    return run_action(o, out, QUENVARO_VERSION);
+  }
+  const int exit_code = run_one_shot(o, out);
+  out.exit(exit_code);
+  return exit_code;
 }

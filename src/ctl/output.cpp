@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <ctime>
+#include <system_error>
 #include <utility>
 
 #include "ctl/exit_codes.h"
@@ -96,6 +97,12 @@ std::string with_fields(std::string head, const Json& fields) {
 
 std::string json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string output_failure_text(int error) {
+  return error == EPIPE ? std::string("standard output was closed")
+                        : "standard output cannot be written: " +
+                              std::error_code(error, std::generic_category()).message();
 }
 
 std::string time_stamp(system_clock::time_point at) {

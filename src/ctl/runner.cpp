@@ -3,11 +3,9 @@
 #include <poll.h>
 
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
 
 #include "ctl/exit_codes.h"
 #include "ctl/move_frames.h"
@@ -345,12 +343,13 @@ void Runner::stop_for(int signal) {
 }
 
 void Runner::check_output() {
+  if (signals_.pending()) {
+    if (const auto sig = signals_.take()) stop_for(*sig);
+  }
   const auto failure = out_.out_failure();
   if (!failure) return;
   if (!probing()) stop_hand();
-  out_.error(*failure == EPIPE ? std::string("standard output was closed")
-                               : "standard output cannot be written: " +
-                                     std::error_code(*failure, std::generic_category()).message());
+  out_.error(output_failure_text(*failure));
   throw RunEnds{exit_after_signal(SIGPIPE)};
 }
 

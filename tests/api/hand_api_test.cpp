@@ -3,10 +3,12 @@
 // thread, the stop of a Hand dying in unwinding, and the exclusive open.
 #include <gtest/gtest.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): SIGTERM is POSIX
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <quenvaro/hand.h>
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -172,6 +174,14 @@ TEST_F(HandApi, ALostLinkIsLinkLostForEveryCallAfter) {
       10s, 50ms));
   EXPECT_EQ(first, Errc::LinkLost);
   EXPECT_EQ(failure_of([&] { hand.gesture("rock"); }).errc, Errc::LinkLost);
+  // The link's own end, with the port's reason, beside the call's error.
+  const std::vector<quenvaro::Event> events = hand.take_events();
+  const auto lost = std::find_if(events.begin(), events.end(), [](const quenvaro::Event& e) {
+    return e.kind == quenvaro::Event::Kind::Lost;
+  });
+  ASSERT_NE(lost, events.end());
+  EXPECT_FALSE(lost->reason.empty());
+  EXPECT_TRUE(contains(lost->text, lost->reason)) << lost->text;
 }
 
 TEST_F(HandApi, StopFromAnotherThreadIsTheNextFrameOfTheCallWaiting) {
@@ -258,6 +268,44 @@ TEST_F(HandApi, EventsComeToTheHandlerOrWaitToBeTaken) {
         return done;
       },
       10s));
+}
+
+// The program's cancel descriptor: readable, it ends the probe with nothing
+// but nops sent, and a call with the stop; the open's own events come to
+// the handler given with it.
+TEST_F(HandApi, OptionsGiveTheOpensEventsAndACancelThatStops) {
+  start_sim();
+  const int cancel = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  ASSERT_GE(cancel, 0);
+  const auto fire = [cancel] {
+    const std::uint64_t one = 1;
+    ASSERT_EQ(::write(cancel, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  };
+  std::vector<quenvaro::Event> seen;
+  quenvaro::Options options{[&seen](const quenvaro::Event& e) { seen.push_back(e); }, cancel};
+
+  fire();
+  EXPECT_EQ(failure_of([&] { Hand hand{port_, options}; }).errc, Errc::Stopped);
+  EXPECT_TRUE(commanded().empty());
+
+  std::uint64_t count = 0;
+  ASSERT_EQ(::read(cancel, &count, sizeof count), static_cast<ssize_t>(sizeof count));
+  seen.clear();
+  Hand hand{port_, options};
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0].kind, quenvaro::Event::Kind::Message);
+  EXPECT_EQ(seen[0].text, "已连接 " + port_);
+  EXPECT_EQ(seen[1].text, "发送: " + NOP);
+
+  std::thread canceller([&] {
+    eventually([&] { return !commanded().empty(); }, 20s);
+    fire();
+  });
+  const Failure f = failure_of([&] { hand.gesture("rock", Wait::done()); });
+  canceller.join();
+  EXPECT_EQ(f.errc, Errc::Stopped);
+  EXPECT_TRUE(eventually([&] { return commanded() == Lines{ROCK, STOP}; }, 5s)) << last(frames());
+  ::close(cancel);
 }
 
 }  // namespace

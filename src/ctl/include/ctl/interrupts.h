@@ -19,6 +19,10 @@ class Interrupts {
   // The pending one's signal number (the run ends with 128 + it), if any;
   // never blocks.
   virtual std::optional<int> take() = 0;
+  // Whether one is known to be pending without a poll: the run looks after
+  // every event, so that a stop asked for by an event's reader is the next
+  // frame.
+  virtual bool pending() const { return false; }
   // Whether a second one, while the stop waits to be written, ends the
   // process at once: the operator's second Ctrl-C does; a program that
   // links the library must not be ended under it.

@@ -70,6 +70,9 @@ class Output {
 // UTF-8 (a byte that is not becomes U+FFFD).
 std::string json_text(const nlohmann::ordered_json& value);
 
+// Why a run ends once a write to stdout failed with errno `error`.
+std::string output_failure_text(int error);
+
 // "[HH:MM:SS.mmm] " in local time.
 std::string time_stamp(std::chrono::system_clock::time_point at);
 

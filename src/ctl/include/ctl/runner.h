@@ -102,7 +102,8 @@ class Runner {
   void judge_all(Time now);
   [[noreturn]] void fail(std::size_t command, Verdict verdict);
   [[noreturn]] void stop_for(int signal);
-  // Ends the run like a signal once a write to stdout has failed.
+  // Ends the run as a signal does once one is known pending, or once a
+  // write to stdout has failed.
   void check_output();
   // The stop as the next frame, waited for up to STOP_LIMIT.
   void stop_hand();
