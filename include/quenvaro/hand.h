@@ -169,7 +169,7 @@ struct Options {
 class QUENVARO_HAND_API Hand {
  public:
   // Opens `port` and proves the board answers. Throws Error: CannotOpen,
-  // NoAnswer, LinkLost. Blocks for the open (a network port: up to 3 s) and
+  // NoAnswer, LinkLost. Blocks for the open (a network port: about 4 s at most) and
   // the probe (up to 1 s).
   explicit Hand(std::string_view port);
   // The same without throwing: on failure `ec` is set and the Hand is not
