@@ -16,12 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/contains.h"
 #include "support/ctl_process.h"
 #include "support/eventually.h"
 #include "support/sim_process.h"
 
 namespace {
 
+using quenvaro::testing::contains;
 using namespace std::chrono_literals;
 using quenvaro::Errc;
 using quenvaro::Hand;
@@ -36,10 +38,6 @@ using Lines = std::vector<std::string>;
 const std::string NOP = "AA 00 00 00";
 const std::string ROCK = "AA 01 00 01";
 const std::string STOP = "AA FF 00 FF";
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 std::string last(const Lines& frames) { return frames.empty() ? "" : frames.back(); }
 

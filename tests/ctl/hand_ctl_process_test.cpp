@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "support/contains.h"
 #include "support/ctl_process.h"
 #include "support/eventually.h"
 #include "support/sim_process.h"
 
 namespace {
 
+using quenvaro::testing::contains;
 using namespace std::chrono_literals;
 using quenvaro::testing::CtlProcess;
 using quenvaro::testing::eventually;
@@ -29,10 +31,6 @@ using Lines = std::vector<std::string>;
 
 const std::string NOP = "AA 00 00 00";
 const std::string STOP = "AA FF 00 FF";
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The frames after the probe's nops (at least one of them first).
 Lines after_probe(Lines frames) {

@@ -15,6 +15,7 @@
 #include "link/error_text.h"
 #include "session/account_names.h"
 #include "session/port_texts.h"
+#include "support/contains.h"
 #include "support/eventually.h"
 #include "support/pty_pair.h"
 #include "support/subprocess.h"
@@ -23,13 +24,10 @@
 namespace quenvaro {
 namespace {
 
+using testing::contains;
 using namespace std::chrono_literals;
 using testing::PtyPair;
 using testing::Terminal;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST(PosixSerialPort, ReadsWhatIsWaitingAndWritesWholeFrames) {
   PtyPair pty;
