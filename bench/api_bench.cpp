@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "figures.h"
+#include "support/built_programs.h"
 #include "support/pty_pair.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -54,12 +55,14 @@ class SessionChild {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const std::array<std::string, 5> words{HAND_CTL_PATH, "-p", port, "--json", "session"};
+    const std::array<std::string, 5> words{testing::hand_ctl_path(), "-p", port, "--json",
+                                           "session"};
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, HAND_CTL_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+    if (::posix_spawn(&pid_, testing::hand_ctl_path().c_str(), &actions, nullptr, argv.data(),
+                      environ) != 0) {
       std::abort();
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -110,7 +113,7 @@ class SessionChild {
 
 void gesture_three_ways(int runs) {
   const testing::TempDir dir;
-  testing::SimProcess sim(HAND_SIM_PATH, dir.path(), {});
+  testing::SimProcess sim(testing::hand_sim_path(), dir.path(), {});
   const std::string port = sim.first_line();
   std::vector<double> api_ms, session_ms, one_shot_ms, session_ratio, one_shot_ratio;
   for (int i = 0; i < runs + 1; ++i) {  // the first unmeasured
@@ -130,8 +133,8 @@ void gesture_three_ways(int runs) {
       in_session = ms_since(start);
       session.request(R"({"cmd":"stop"})");
     }
-    const ChildRun one_shot = run_timed({HAND_CTL_PATH, "-p", port, "-q", "rock"});
-    run_timed({HAND_CTL_PATH, "-p", port, "-q", "stop"});
+    const ChildRun one_shot = run_timed({testing::hand_ctl_path(), "-p", port, "-q", "rock"});
+    run_timed({testing::hand_ctl_path(), "-p", port, "-q", "stop"});
     if (i == 0 || one_shot.exit_code != 0) continue;
     api_ms.push_back(api);
     session_ms.push_back(in_session);

@@ -14,6 +14,7 @@
 
 #include "figures.h"
 #include "response_latency.h"
+#include "support/built_programs.h"
 #include "support/ctl_process.h"
 #include "support/ser2net_process.h"
 #include "support/temp_dir.h"
@@ -44,7 +45,8 @@ std::string published_port(const testing::CtlProcess& bridge) {
 // Through a bridge to `url`: the samples, empty when it did not come up.
 std::vector<double> through_bridge(testing::PtyPair& board, const testing::TempDir& runtime,
                                    const std::string& url) {
-  testing::CtlProcess bridge(HAND_CTL_PATH, runtime.path(), {"bridge", url, "--name", "bench"});
+  testing::CtlProcess bridge(testing::hand_ctl_path(), runtime.path(),
+                             {"bridge", url, "--name", "bench"});
   const std::string port = published_port(bridge);
   if (port.empty()) {
     std::fprintf(stderr, "bridge_log_bench: the bridge to %s published nothing: %s\n", url.c_str(),

@@ -32,6 +32,7 @@
 #include "figures.h"
 #include "response_latency.h"
 #include "session/connection.h"
+#include "support/built_programs.h"
 #include "support/process_cpu.h"
 #include "support/pty_pair.h"
 #include "support/sim_process.h"
@@ -205,7 +206,7 @@ int run_response() {
 // Connected to a headless board, nobody touching anything.
 int run_idle(int seconds) {
   testing::TempDir runtime;
-  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {});
+  testing::SimProcess sim(testing::hand_sim_path(), runtime.path(), {});
   const std::string port = sim.first_line();
   QWidget window;
   session::Connection connection;

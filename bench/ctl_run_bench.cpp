@@ -18,6 +18,7 @@
 #include <string>
 
 #include "figures.h"
+#include "support/built_programs.h"
 #include "support/temp_dir.h"
 #include "timed_child.h"
 #include "wire_watch.h"
@@ -42,7 +43,8 @@ void write_steps(const std::filesystem::path& file) {
 // Each direct frame's planned time in ms after the first, from the dry run's
 // "   0.010 s  AA F0 08 …" lines.
 std::vector<double> planned_ms(const std::filesystem::path& file) {
-  const std::string command = std::string(HAND_CTL_PATH) + " run " + file.string() + " --dry-run";
+  const std::string command =
+      quenvaro::testing::hand_ctl_path() + " run " + file.string() + " --dry-run";
   std::FILE* dry = ::popen(command.c_str(), "r");
   std::vector<double> at;
   if (dry == nullptr) return at;
@@ -130,7 +132,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   const std::map<std::string, Words> tools = {
       {"hand_ctl",
        [&](const std::string& port) {
-         return std::vector<std::string>{HAND_CTL_PATH, "-q", "-p", port, "run", steps.string()};
+         return std::vector<std::string>{
+             quenvaro::testing::hand_ctl_path(), "-q", "-p", port, "run", steps.string()};
        }},
       {"pyserial",
        [&](const std::string& port) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "figures.h"
+#include "support/built_programs.h"
 #include "support/ser2net_process.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -31,11 +32,11 @@ void network_one_shot(const std::string& port, int runs) {
   const testing::TempDir dir;
   const testing::Ser2netProcess ser2net(dir.path(), port);
   const std::string url = ser2net.rfc2217_url();
-  const std::vector<std::string> direct = {HAND_CTL_PATH, "-p", port, "-q", "rock"};
-  const std::vector<std::string> network = {HAND_CTL_PATH, "-p", url, "-q", "rock"};
+  const std::vector<std::string> direct = {testing::hand_ctl_path(), "-p", port, "-q", "rock"};
+  const std::vector<std::string> network = {testing::hand_ctl_path(), "-p", url, "-q", "rock"};
   const auto stopped = [](const std::string& where) {
     for (int attempt = 0; attempt < 40; ++attempt) {
-      if (run_timed({HAND_CTL_PATH, "-p", where, "-q", "stop"}).exit_code == 0) return;
+      if (run_timed({testing::hand_ctl_path(), "-p", where, "-q", "stop"}).exit_code == 0) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   };
@@ -59,16 +60,16 @@ void network_one_shot(const std::string& port, int runs) {
 
 int run(int pairs) {
   const testing::TempDir runtime;
-  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {});
+  testing::SimProcess sim(testing::hand_sim_path(), runtime.path(), {});
   const std::string port = sim.first_line();
   if (port.empty()) {
     std::fprintf(stderr, "ctl_start_bench: the simulator published no port\n");
     return 1;
   }
-  const std::vector<std::string> ctl = {HAND_CTL_PATH, "-p", port, "-q", "rock"};
+  const std::vector<std::string> ctl = {testing::hand_ctl_path(), "-p", port, "-q", "rock"};
   const std::vector<std::string> bare = {BARE_GESTURE_PATH, port};
   const std::vector<std::string> script = {PYTHON_PATH, PYSERIAL_GESTURE_PATH, port};
-  const std::vector<std::string> stop = {HAND_CTL_PATH, "-p", port, "-q", "stop"};
+  const std::vector<std::string> stop = {testing::hand_ctl_path(), "-p", port, "-q", "stop"};
   const auto timed_then_stop = [&stop](const std::vector<std::string>& words) {
     const ChildRun timed = run_timed(words);
     run_timed(stop);

@@ -31,6 +31,7 @@
 
 #include "figures.h"
 #include "support/bridge_output.h"
+#include "support/built_programs.h"
 #include "support/ctl_process.h"
 #include "support/pty_pair.h"
 #include "support/recorded_path.h"
@@ -51,7 +52,7 @@ constexpr int ROUND_TRIPS = 500;
 
 // `hand_ctl run FILE ARGS` as a child; its stdout.
 std::string run_ctl(const testing::TempDir& dir, const std::vector<std::string>& args) {
-  testing::CtlProcess ctl(HAND_CTL_PATH, dir.path(), args);
+  testing::CtlProcess ctl(testing::hand_ctl_path(), dir.path(), args);
   if (ctl.wait(120s) != 0) std::fprintf(stderr, "replay_bench: hand_ctl: %s\n", ctl.err().c_str());
   return ctl.out();
 }
@@ -87,7 +88,7 @@ struct MoveFigures {
 // when the link dropped frames, each by its angles: within a pace of its
 // slot where the angles change slowly).
 MoveFigures move_deviation(const testing::TempDir& dir, const std::string& file) {
-  testing::SimProcess sim(HAND_SIM_PATH, dir.path(), {"--headless"});
+  testing::SimProcess sim(testing::hand_sim_path(), dir.path(), {"--headless"});
   const std::string board = sim.first_line();
   const auto plan = planned(dir, file);
   const auto run =
@@ -159,7 +160,7 @@ std::vector<double> round_trips(testing::PtyPair& board, const std::string& path
 // Through a child that publishes a pty (`record` or `bridge`) for the client.
 std::vector<double> round_trips_through(testing::PtyPair& board, const testing::TempDir& dir,
                                         const std::vector<std::string>& args) {
-  testing::CtlProcess relay(HAND_CTL_PATH, dir.path(), args);
+  testing::CtlProcess relay(testing::hand_ctl_path(), dir.path(), args);
   const std::string path = testing::published_path(relay, 1);
   if (path.empty()) {
     std::fprintf(stderr, "replay_bench: nothing published: %s\n", relay.err().c_str());
@@ -183,9 +184,10 @@ DragFigures drag(const testing::TempDir& dir, int run) {
   DragFigures figures;
   std::vector<testing::TimedBytes> sent;
   {
-    testing::SimProcess sim(HAND_SIM_PATH, dir.path(), {"--headless"});
+    testing::SimProcess sim(testing::hand_sim_path(), dir.path(), {"--headless"});
     const std::string board = sim.first_line();
-    testing::CtlProcess recorder(HAND_CTL_PATH, dir.path(), {"record", file.string(), "-p", board});
+    testing::CtlProcess recorder(testing::hand_ctl_path(), dir.path(),
+                                 {"record", file.string(), "-p", board});
     const std::string path = testing::published_path(recorder, 1);
     {
       testing::ScriptedConsole console(path);
@@ -214,7 +216,7 @@ DragFigures drag(const testing::TempDir& dir, int run) {
   figures.lines_per_s = static_cast<double>(lines.size() - 1) /
                         (recorded.back().at - recorded.front().at).count() * 1000;
 
-  testing::SimProcess sim(HAND_SIM_PATH, dir.path(), {"--headless"});
+  testing::SimProcess sim(testing::hand_sim_path(), dir.path(), {"--headless"});
   const std::string board = sim.first_line();
   const auto replayed = testing::actions(
       testing::written(run_ctl(dir, {"run", file.string(), "-p", board, "--json"})));

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "figures.h"
+#include "support/built_programs.h"
 #include "support/line_flood.h"
 #include "support/sim_process.h"
 
@@ -48,7 +49,7 @@ struct Run {
 
 Run flood_once() {
   testing::TempDir runtime;
-  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {});
+  testing::SimProcess sim(testing::hand_sim_path(), runtime.path(), {});
   const std::string port = sim.first_line();
   const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + port);

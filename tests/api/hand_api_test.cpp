@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/built_programs.h"
 #include "support/contains.h"
 #include "support/ctl_process.h"
 #include "support/eventually.h"
@@ -60,7 +61,7 @@ class HandApi : public ::testing::Test {
  protected:
   void start_sim(std::vector<std::string> flags = {}) {
     flags.insert(flags.end(), {"--headless", "--record", record_.string()});
-    sim_.emplace(HAND_SIM_PATH, dir_.path(), flags);
+    sim_.emplace(quenvaro::testing::hand_sim_path(), dir_.path(), flags);
     port_ = sim_->first_line();
     ASSERT_FALSE(port_.empty()) << "the simulator published no port";
   }
@@ -237,7 +238,8 @@ TEST_F(HandApi, ASecondHandOnThePortIsRefusedNamingTheHolder) {
   const auto path = dir_.path() / "hold.txt";
   std::ofstream(path) << "sleep 20s\n";
   const std::size_t before = frames().size();
-  CtlProcess holder(HAND_CTL_PATH, dir_.path(), {"-p", port_, "run", path.string()});
+  CtlProcess holder(quenvaro::testing::hand_ctl_path(), dir_.path(),
+                    {"-p", port_, "run", path.string()});
   EXPECT_TRUE(eventually([&] { return frames().size() > before; }, 10s));  // its probe
   const Failure refused = failure_of([&] { Hand hand{port_}; });
   EXPECT_EQ(refused.errc, Errc::CannotOpen);

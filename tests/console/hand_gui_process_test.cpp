@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "support/built_programs.h"
 #include "support/command_line_cases.h"
 
 namespace {
 
 TEST(HandGuiCommandLine, AnswersWithoutADisplay) {
   quenvaro::testing::expect_answers(
-      HAND_GUI_PATH,
+      quenvaro::testing::hand_gui_path(),
       {
           {{"--help"}, 0, "man hand_gui", ""},
           {{"-h"}, 0, "Usage: hand_gui", ""},

@@ -19,6 +19,7 @@
 #include "ports/port_list.h"
 #include "ports/ports_dir.h"
 #include "support/bridge_output.h"
+#include "support/built_programs.h"
 #include "support/child_process.h"
 #include "support/ctl_process.h"
 #include "support/eventually.h"
@@ -49,7 +50,7 @@ class BridgeToServedBoard : public ::testing::Test {
     // The worker applies the console's checks against this user's ports
     // directory: make it the bridge's. Before the worker's thread exists.
     ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-    bridge_.emplace(HAND_CTL_PATH, dir_.path(),
+    bridge_.emplace(testing::hand_ctl_path(), dir_.path(),
                     std::vector<std::string>{"bridge", url_, "--name", "robot"});
     path_ = published(1);
     ASSERT_FALSE(path_.empty()) << "the bridge published nothing: " << bridge_->err();
@@ -145,11 +146,11 @@ TEST(BridgeWithoutFarSide, OnceIsExitThreeElseItWaits) {
   const TempDir dir;
   const std::string url = "rfc2217://127.0.0.1:" + std::to_string(testing::free_tcp_port());
   {
-    CtlProcess once(HAND_CTL_PATH, dir.path(), {"bridge", url, "--once"});
+    CtlProcess once(testing::hand_ctl_path(), dir.path(), {"bridge", url, "--once"});
     EXPECT_EQ(once.wait(), 3);
     EXPECT_EQ(count_of(once.err(), "hand_ctl: 连接失败: " + url), 1U) << once.err();
   }
-  CtlProcess waits(HAND_CTL_PATH, dir.path(), {"bridge", url});
+  CtlProcess waits(testing::hand_ctl_path(), dir.path(), {"bridge", url});
   std::this_thread::sleep_for(2500ms);  // two retries at least
   waits.signal(SIGINT);
   EXPECT_EQ(waits.wait(), 128 + SIGINT);

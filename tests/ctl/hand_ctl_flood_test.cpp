@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "protocol/protocol.h"
+#include "support/built_programs.h"
 #include "support/ctl_process.h"
 #include "support/hex.h"
 #include "support/pty_pair.h"
@@ -81,7 +82,7 @@ TEST(HandCtlFlood, ABurstBeforeTheDoneIsPrintedWholeAndInOrder) {
   quenvaro::testing::TempDir dir;
   FloodingBoard board;
   quenvaro::testing::CtlProcess ctl(
-      HAND_CTL_PATH, dir.path(),
+      quenvaro::testing::hand_ctl_path(), dir.path(),
       {"-p", board.port(), "rock", "--json", "--wait", "done", "--timeout", "60s"});
   ASSERT_EQ(ctl.wait(60s), 0) << ctl.err();
 

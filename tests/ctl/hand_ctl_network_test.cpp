@@ -25,6 +25,7 @@
 
 #include "link/open_port.h"
 #include "link/served_board.h"
+#include "support/built_programs.h"
 #include "support/command_line_cases.h"
 #include "support/ctl_process.h"
 #include "support/eventually.h"
@@ -76,7 +77,7 @@ class HandCtlOverNetwork : public ::testing::TestWithParam<Ser2netMode> {
 
   CtlProcess& start_ctl(Lines args, const std::filesystem::path& input = "/dev/null") {
     args.insert(args.begin(), {"-p", url()});
-    ctl_.emplace(HAND_CTL_PATH, dir_.path(), args, input);
+    ctl_.emplace(testing::hand_ctl_path(), dir_.path(), args, input);
     return *ctl_;
   }
 
@@ -192,7 +193,7 @@ TEST(HandCtlAddresses, AreCheckedBeforeAnythingOpens) {
   const std::string form =
       ": a network port is rfc2217://HOST:PORT or socket://HOST:PORT, PORT 1 to 65535";
   testing::expect_answers(
-      HAND_CTL_PATH,
+      testing::hand_ctl_path(),
       {
           {{"-p", "rfc2217://127.0.0.1:69547", "nop"},
            2,
@@ -245,7 +246,7 @@ TEST(HandCtlSignals, ASignalEndsAConnectThatWaits) {
     const FullListener listener;
     const testing::TempDir dir;
     CtlProcess ctl(
-        HAND_CTL_PATH, dir.path(),
+        testing::hand_ctl_path(), dir.path(),
         {"-p", std::string(c.scheme) + "://127.0.0.1:" + std::to_string(listener.port()), "nop"});
     ASSERT_TRUE(eventually([&] { return listener.someone_waits(); }, 10s)) << ctl.err();
     ctl.signal(c.signal);

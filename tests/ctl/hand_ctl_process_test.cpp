@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/built_programs.h"
 #include "support/contains.h"
 #include "support/ctl_process.h"
 #include "support/eventually.h"
@@ -44,7 +45,7 @@ class HandCtlAgainstSim : public ::testing::Test {
  protected:
   void start_sim(std::vector<std::string> flags = {}) {
     flags.insert(flags.end(), {"--record", record_.string()});
-    sim_.emplace(HAND_SIM_PATH, dir_.path(), flags);
+    sim_.emplace(quenvaro::testing::hand_sim_path(), dir_.path(), flags);
     port_ = sim_->first_line();
     ASSERT_FALSE(port_.empty()) << "the simulator published no port";
   }
@@ -59,7 +60,7 @@ class HandCtlAgainstSim : public ::testing::Test {
   CtlProcess& start_ctl(std::vector<std::string> args,
                         const std::filesystem::path& input = "/dev/null") {
     args.insert(args.begin(), {"-p", port_});
-    ctl_.emplace(HAND_CTL_PATH, dir_.path(), args, input);
+    ctl_.emplace(quenvaro::testing::hand_ctl_path(), dir_.path(), args, input);
     return *ctl_;
   }
 
@@ -241,7 +242,7 @@ TEST_F(HandCtlAgainstSim, AClosedStandardOutputStopsTheHand) {
   ctl_.emplace("/bin/bash", dir_.path(),
                std::vector<std::string>{
                    "-c", R"("$0" -p "$1" run "$2" | head -n 6 >/dev/null; exit "${PIPESTATUS[0]}")",
-                   HAND_CTL_PATH, port_, file});
+                   quenvaro::testing::hand_ctl_path(), port_, file});
   EXPECT_EQ(ctl_->wait(), 141) << ctl_->err();
   EXPECT_EQ(ctl_->err(), "hand_ctl: standard output was closed\n");
   const Lines frames = after_probe(received());

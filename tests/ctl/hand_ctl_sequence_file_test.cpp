@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/built_programs.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -49,7 +50,7 @@ TEST(HandCtlSequenceFile, ReadErrorsAndDeepFilesEndWithTheirReason) {
       {d + "wave.seq", 2, "hand_ctl: " + d + "wave.seq:2: unknown command 'wave'\n"},
   };
   for (const auto& c : cases) {
-    const auto done = run_program(HAND_CTL_PATH, {"run", c.file, "--dry-run"});
+    const auto done = run_program(quenvaro::testing::hand_ctl_path(), {"run", c.file, "--dry-run"});
     EXPECT_EQ(done.exit_code, c.exit_code) << c.file << ": " << done.err;
     EXPECT_EQ(done.err, c.says) << c.file;
   }

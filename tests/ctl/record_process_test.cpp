@@ -23,6 +23,7 @@
 #include "ports/ports_dir.h"
 #include "session/open_hand_port.h"
 #include "support/bridge_output.h"
+#include "support/built_programs.h"
 #include "support/ctl_process.h"
 #include "support/recorded_path.h"
 #include "support/scripted_console.h"
@@ -50,7 +51,7 @@ class RecordBetweenConsoleAndSim : public ::testing::Test {
     // The console's checks look in this user's ports directory: the
     // recorder's and the simulator's.
     ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-    sim_.emplace(HAND_SIM_PATH, dir_.path(),
+    sim_.emplace(testing::hand_sim_path(), dir_.path(),
                  std::vector<std::string>{"--headless", "--record", received_.string(),
                                           "--record-sent", answered_.string()});
     board_ = sim_->first_line();
@@ -63,7 +64,7 @@ class RecordBetweenConsoleAndSim : public ::testing::Test {
   // Starts the recorder and waits for its pty; empty when it published none.
   std::string start_recorder(std::vector<std::string> args = {}) {
     args.insert(args.begin(), {"record", file_.string(), "-p", board_});
-    recorder_.emplace(HAND_CTL_PATH, dir_.path(), args);
+    recorder_.emplace(testing::hand_ctl_path(), dir_.path(), args);
     return testing::published_path(*recorder_, 1);
   }
 
@@ -171,7 +172,7 @@ TEST_F(RecordBetweenConsoleAndSim, TheBoardGoneClosesTheConsolesSideAndEndsItWit
 
 TEST_F(RecordBetweenConsoleAndSim, AnExistingFileIsRefusedUnlessForced) {
   std::ofstream(file_) << "keep\n";
-  recorder_.emplace(HAND_CTL_PATH, dir_.path(),
+  recorder_.emplace(testing::hand_ctl_path(), dir_.path(),
                     std::vector<std::string>{"record", file_.string(), "-p", board_});
   EXPECT_EQ(recorder_->wait(), 2);
   EXPECT_NE(recorder_->err().find(file_.string() + " exists"), std::string::npos)
@@ -256,7 +257,7 @@ TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAn
 
   // The dry run takes the file as it is and shows each move's target at the
   // file's own time: the sleeps and durations added up.
-  CtlProcess dry(HAND_CTL_PATH, dir_.path(), {"run", file_.string(), "--dry-run"});
+  CtlProcess dry(testing::hand_ctl_path(), dir_.path(), {"run", file_.string(), "--dry-run"});
   ASSERT_EQ(dry.wait(), 0) << dry.err();
   std::vector<std::pair<long, std::string>> file_keys;  // ms, the target's angles
   long file_at = 0;
@@ -285,10 +286,12 @@ TEST_F(RecordBetweenConsoleAndSim, ARunOfTheRecordingReplaysItInOrderOnItsPathAn
 
   // The replay, on a simulator of its own.
   const auto replayed_record = dir_.path() / "replayed.txt";
-  SimProcess sim2(HAND_SIM_PATH, dir_.path(), {"--headless", "--record", replayed_record.string()});
+  SimProcess sim2(testing::hand_sim_path(), dir_.path(),
+                  {"--headless", "--record", replayed_record.string()});
   const std::string board2 = sim2.first_line();
   ASSERT_FALSE(board2.empty());
-  CtlProcess run(HAND_CTL_PATH, dir_.path(), {"run", file_.string(), "-p", board2, "--json"});
+  CtlProcess run(testing::hand_ctl_path(), dir_.path(),
+                 {"run", file_.string(), "-p", board2, "--json"});
   Ms replay_woke_late{0};
   {
     const WakeUpProbe probe;

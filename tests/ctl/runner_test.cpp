@@ -4,6 +4,7 @@
 // signal in the middle of a move. Signals are blocked in this process (the
 // runner reads them from a signalfd), so the test raises them at itself.
 #include "ctl/runner.h"
+#include "support/built_programs.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ class Rig {
     sigemptyset(&watched);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&watched, sig);
     pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
-    sim_ = std::make_unique<SimProcess>(HAND_SIM_PATH, dir_.path(),
+    sim_ = std::make_unique<SimProcess>(quenvaro::testing::hand_sim_path(), dir_.path(),
                                         std::vector<std::string>{"--record", record_.string()});
     port_ = sim_->first_line();
     ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)

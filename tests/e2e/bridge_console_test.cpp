@@ -11,6 +11,7 @@
 #include "console_fixture.h"
 #include "link/served_board.h"
 #include "ports/port_list.h"
+#include "support/built_programs.h"
 #include "support/ctl_process.h"
 
 namespace {
@@ -25,7 +26,7 @@ class BridgeConsole : public QObject {
     // The console's own listing looks here; set before its worker exists.
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     quenvaro::testing::CtlProcess bridge(
-        HAND_CTL_PATH, runtime.path(),
+        quenvaro::testing::hand_ctl_path(), runtime.path(),
         {"bridge", board.ser2net().rfc2217_url(), "--name", "robot"});
     QVERIFY(QTest::qWaitFor([&] { return !quenvaro::ports::list_ports().empty(); }, 10000));
     const std::vector<std::string> listed = quenvaro::ports::list_ports();

@@ -14,6 +14,7 @@
 
 #include "console_fixture.h"
 #include "support/bridge_output.h"
+#include "support/built_programs.h"
 #include "support/ctl_process.h"
 #include "support/sim_process.h"
 
@@ -30,12 +31,12 @@ class RecordConsole : public QObject {
     // The console's own listing looks here; set before its worker exists.
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     const auto received = runtime.path() / "received.txt";
-    quenvaro::testing::SimProcess sim(HAND_SIM_PATH, runtime.path(),
+    quenvaro::testing::SimProcess sim(quenvaro::testing::hand_sim_path(), runtime.path(),
                                       {"--headless", "--record", received.string()});
     const std::string board = sim.first_line();
     QVERIFY(!board.empty());
     const auto taught = runtime.path() / "taught.txt";
-    quenvaro::testing::CtlProcess recorder(HAND_CTL_PATH, runtime.path(),
+    quenvaro::testing::CtlProcess recorder(quenvaro::testing::hand_ctl_path(), runtime.path(),
                                            {"record", taught.string(), "-p", board});
     const std::string path = quenvaro::testing::published_path(recorder, 1);
     QVERIFY2(!path.empty(), recorder.err().c_str());
@@ -103,7 +104,7 @@ class RecordConsole : public QObject {
     const std::string last = "move 90 90 " + std::to_string(c.servo_slider(2)->value()) + " ";
     QVERIFY2(lines.back().starts_with(last), file.c_str());
 
-    quenvaro::testing::CtlProcess dry(HAND_CTL_PATH, runtime.path(),
+    quenvaro::testing::CtlProcess dry(quenvaro::testing::hand_ctl_path(), runtime.path(),
                                       {"run", taught.string(), "--dry-run"});
     QCOMPARE(dry.wait(), std::optional<int>(0));
   }

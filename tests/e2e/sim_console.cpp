@@ -1,4 +1,5 @@
 #include "sim_console.h"
+#include "support/built_programs.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -45,7 +46,8 @@ SimConsole::~SimConsole() {
 void SimConsole::start_sim(std::vector<std::string> sim_args) {
   sim_args.insert(sim_args.end(), {"--record", (runtime.path() / "received.txt").string(),
                                    "--record-sent", (runtime.path() / "sent.txt").string()});
-  sim = std::make_unique<quenvaro::testing::SimProcess>(HAND_SIM_PATH, runtime.path(), sim_args);
+  sim = std::make_unique<quenvaro::testing::SimProcess>(quenvaro::testing::hand_sim_path(),
+                                                        runtime.path(), sim_args);
   port = sim->first_line();
 }
 
@@ -106,7 +108,7 @@ bool SimConsole::settle(int timeout_ms) {
 
 Hand::Hand(const std::filesystem::path& runtime, const std::string& tag)
     : record(runtime / (tag + "-received.txt")),
-      sim(HAND_SIM_PATH, runtime, {"--record", record.string()}),
+      sim(quenvaro::testing::hand_sim_path(), runtime, {"--record", record.string()}),
       port(sim.first_line()) {}
 
 std::vector<std::string> Hand::frames() const { return quenvaro::testing::read_lines(record); }

@@ -11,6 +11,7 @@
 
 #include "link/open_port.h"
 #include "link/serial_worker.h"
+#include "support/built_programs.h"
 #include "support/merged_frames.h"
 #include "support/sim_process.h"
 #include "support/soak_commands.h"
@@ -25,7 +26,7 @@ TEST(LinkSoak, NothingLostOrReorderedThroughEveryFault) {
   testing::TempDir runtime;
   const auto received = runtime.path() / "received.txt";
   const auto sent = runtime.path() / "sent.txt";
-  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(),
+  testing::SimProcess sim(testing::hand_sim_path(), runtime.path(),
                           // Split pieces 10 ms apart: far inside the reader's 100 ms wait for
                           // the rest of a frame, even when a loaded machine stalls the board.
                           {"--seed", "23", "--noise=0.1", "--split=0.1", "--split-gap=10",

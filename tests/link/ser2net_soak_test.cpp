@@ -13,6 +13,7 @@
 #include "link/open_port.h"
 #include "served_board.h"
 #include "support/bridge_output.h"
+#include "support/built_programs.h"
 #include "support/ctl_process.h"
 #include "support/soak_commands.h"
 
@@ -65,7 +66,7 @@ TEST(Ser2netSoak, NothingLostOrReorderedThroughTheBridge) {
   testing::ServedBoard board;
   const testing::TempDir dir;
   const RuntimeDir runtime(dir.path());
-  const testing::CtlProcess bridge(HAND_CTL_PATH, dir.path(),
+  const testing::CtlProcess bridge(testing::hand_ctl_path(), dir.path(),
                                    {"bridge", board.ser2net().rfc2217_url(), "--name", "robot"});
   const std::string published = testing::published_path(bridge, 1);
   ASSERT_FALSE(published.empty()) << "the bridge published nothing: " << bridge.err();

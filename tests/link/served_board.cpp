@@ -1,4 +1,5 @@
 #include "served_board.h"
+#include "support/built_programs.h"
 
 #include <stdexcept>
 #include <thread>
@@ -12,7 +13,7 @@ using Clock = std::chrono::steady_clock;
 ServedBoard::ServedBoard()
     : received_(dir_.path() / "received.txt"), sent_(dir_.path() / "sent.txt") {
   sim_.emplace(
-      HAND_SIM_PATH, dir_.path(),
+      quenvaro::testing::hand_sim_path(), dir_.path(),
       std::vector<std::string>{"--record", received_.string(), "--record-sent", sent_.string()});
   const std::string published = sim_->first_line();
   if (published.empty()) throw std::runtime_error("hand_sim published no port");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "protocol/protocol.h"
+#include "support/built_programs.h"
 #include "support/line_flood.h"
 #include "support/sim_process.h"
 
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 TEST(HandSimFlood, FloodIsSkippedAndTheNextCommandAnswered) {
   testing::TempDir runtime;
   const auto record = runtime.path() / "received.txt";
-  testing::SimProcess sim(HAND_SIM_PATH, runtime.path(), {"--record", record.string()});
+  testing::SimProcess sim(testing::hand_sim_path(), runtime.path(), {"--record", record.string()});
   const std::string port = sim.first_line();
   ASSERT_FALSE(port.empty());
   const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);

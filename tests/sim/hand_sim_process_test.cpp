@@ -19,6 +19,7 @@
 #include "link/serial_worker.h"
 #include "ports/port_list.h"
 #include "protocol/protocol.h"
+#include "support/built_programs.h"
 #include "support/child_process.h"
 #include "support/command_line_cases.h"
 #include "support/eventually.h"
@@ -38,7 +39,7 @@ using quenvaro::testing::read_for;
 class HandSim : public quenvaro::testing::SimProcess {
  public:
   HandSim(const fs::path& runtime_dir, std::vector<std::string> args)
-      : SimProcess(HAND_SIM_PATH, runtime_dir, std::move(args)) {}
+      : SimProcess(quenvaro::testing::hand_sim_path(), runtime_dir, std::move(args)) {}
 };
 
 class Port {
@@ -76,7 +77,7 @@ class HandSimProcess : public ::testing::Test {
 // Answered before any display would be opened: run with none at all.
 TEST(HandSimCommandLine, AnswersWithoutADisplay) {
   quenvaro::testing::expect_answers(
-      HAND_SIM_PATH,
+      quenvaro::testing::hand_sim_path(),
       {
           {{"--bogus"}, 2, "", "--bogus"},
           {{"--headless", "--drop=2"}, 2, "", "--drop"},
