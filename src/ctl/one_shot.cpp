@@ -92,6 +92,14 @@ int failed(const Error& e, bool reported, Output& out, SignalWatch& signals) {
 }  // namespace
 
 int run_one_shot(const CtlOptions& o, Output& out) {
+  // The command line makes a one-shot's plan one frame; any other plan is
+  // refused before a port is opened.
+  const auto* step =
+      o.plan.steps.size() == 1 ? std::get_if<SendStep>(&o.plan.steps.front()) : nullptr;
+  if (step == nullptr) {
+    out.error("a one-shot command is one frame");
+    return code(Exit::Usage);
+  }
   // Before the library's link thread starts, so that it inherits the blocked mask.
   SignalWatch signals;
   std::unique_ptr<Hand> hand;
@@ -115,7 +123,7 @@ int run_one_shot(const CtlOptions& o, Output& out) {
       out.error(output_failure_text(*failure));
       return exit_after_signal(SIGPIPE);
     }
-    send(*hand, std::get<SendStep>(o.plan.steps.at(0)), wait_for(o.run));
+    send(*hand, *step, wait_for(o.run));
   } catch (const Error& e) {
     return failed(e, reported, out, signals);
   }
