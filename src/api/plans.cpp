@@ -1,7 +1,6 @@
 #include "plans.h"
 
 #include <algorithm>
-#include <ranges>
 #include <sstream>
 #include <stdexcept>
 #include <variant>
@@ -40,16 +39,18 @@ ctl::Plan one_move(const session::JointAngles& target, std::chrono::milliseconds
 
 // Where a sequence left the angles: its last direct frame or move.
 void carry_from(const ctl::Plan& plan, ctl::SessionState& state) {
-  for (const ctl::Step& step : std::ranges::reverse_view(plan.steps)) {
-    if (const auto* move = std::get_if<ctl::MoveStep>(&step)) {
-      state.control.angles = move->to;
-      return;
-    }
+  const auto sets_angles = [](const ctl::Step& step) {
     const auto* send = std::get_if<ctl::SendStep>(&step);
-    if (send != nullptr && send->id == CMD.at("direct")) {
-      std::copy_n(send->payload.begin(), state.control.angles.size(), state.control.angles.begin());
-      return;
-    }
+    return std::holds_alternative<ctl::MoveStep>(step) ||
+           (send != nullptr && send->id == CMD.at("direct"));
+  };
+  const auto last = std::find_if(plan.steps.rbegin(), plan.steps.rend(), sets_angles);
+  if (last == plan.steps.rend()) return;
+  if (const auto* move = std::get_if<ctl::MoveStep>(&*last)) {
+    state.control.angles = move->to;
+  } else {
+    const auto& payload = std::get<ctl::SendStep>(*last).payload;
+    std::copy_n(payload.begin(), state.control.angles.size(), state.control.angles.begin());
   }
 }
 
