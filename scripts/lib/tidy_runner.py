@@ -77,6 +77,19 @@ def object_of(entry):
     return os.path.normpath(os.path.join(entry["directory"], out))
 
 
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"  // NOLINT\(bugprone-suspicious-include\)$', re.MULTILINE)
+
+
+def unity_sources(path):
+    """The sources a unit of cmake/Unity.cmake includes (none for any other
+    unit), so that a pattern naming a source picks the unit it is in."""
+    if "_unity_" not in os.path.basename(path):
+        return []
+    with open(path) as f:
+        included = UNITY_INCLUDE.findall(f.read())
+    return [os.path.normpath(os.path.join(os.path.dirname(path), p)) for p in included]
+
+
 def arguments_of(entry):
     return entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
 
@@ -172,7 +185,7 @@ def main():
     units = {}
     for entry in entries:
         path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-        if any(p.search(path) for p in patterns):
+        if any(p.search(name) for p in patterns for name in [path, *unity_sources(path)]):
             units.setdefault(path, entry)
 
     version = subprocess.run([opts.tidy, "--version"], check=True, capture_output=True).stdout
