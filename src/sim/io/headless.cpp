@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 
@@ -31,19 +32,19 @@ void apply_fault_signals(SimHost& host) {
 }  // namespace
 
 int run_headless(const SimOptions& options) {
-  install_stop_handlers();
-  install_fault_signal_handlers();
+  watch_signals(true);
   SimHost host(options);
   std::printf("%s\n", host.published_path().c_str());
   std::fflush(stdout);
   say_where(host);
 
   while (!stop_requested()) {
-    pollfd p{host.fd(), POLLIN, 0};  // a hung-up board has fd -1, which poll skips
-    const int ready = ::poll(&p, 1, TICK_MS);
+    // A hung-up board has fd -1, which poll skips; a signal wakes it at once.
+    std::array<pollfd, 2> p{{{host.fd(), POLLIN, 0}, {signal_fd(), POLLIN, 0}}};
+    const int ready = ::poll(p.data(), p.size(), TICK_MS);
     const auto now = std::chrono::steady_clock::now();
     // One chunk per pass: a flood is answered as it comes, between its chunks.
-    if (ready > 0 && (p.revents & POLLIN) != 0) host.pump_input(now);
+    if (ready > 0 && (p[0].revents & POLLIN) != 0) host.pump_input(now);
     const bool was_hung_up = host.hung_up();
     host.tick(now);
     apply_fault_signals(host);

@@ -12,9 +12,10 @@
 namespace quenvaro::sim {
 
 int run_window(int argc, char** argv, const SimOptions& options) {
+  // Before the application starts its threads, so that they inherit the blocked set.
+  watch_signals(false);
   QApplication app(argc, argv);
   QApplication::setWindowIcon(hand_icon());
-  install_stop_handlers();
   SimHost host(options);
   std::printf("%s\n", host.published_path().c_str());
   std::fflush(stdout);

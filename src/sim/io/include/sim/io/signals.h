@@ -3,19 +3,25 @@
 // published is removed on the way out. SIGUSR1 and SIGUSR2 switch the board
 // faults 不应答 and 断开 of a headless board on and off, so that a test or a
 // shell can do what the window's switches do.
+//
+// They are blocked and read from a signalfd rather than caught: nothing runs
+// in a handler, a signal wakes the loop's poll at once, and none can be lost
+// between a look at a flag and the poll (nor to ThreadSanitizer, which
+// delays handlers).
 #pragma once
 
 namespace quenvaro::sim {
 
-// Installs the handlers for the four stop signals (without SA_RESTART, so a
-// blocking poll returns early). Call once, before the loop.
-void install_stop_handlers();
+// Blocks the four stop signals, and with `fault_switches` SIGUSR1 and
+// SIGUSR2 too, and opens the descriptor they are read from. Call once,
+// before any thread starts: threads inherit the blocked set.
+void watch_signals(bool fault_switches);
 
-// Whether one of those signals has arrived. Safe from any thread.
+// Readable while a watched signal is pending.
+int signal_fd();
+
+// Whether a stop signal has arrived. Safe from any thread.
 bool stop_requested();
-
-// Installs the handlers for SIGUSR1 and SIGUSR2. Call once, before the loop.
-void install_fault_signal_handlers();
 
 // Whether SIGUSR1 (不应答) or SIGUSR2 (断开) asked for a switch an odd number
 // of times since the last call. Safe from any thread.
