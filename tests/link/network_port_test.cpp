@@ -214,9 +214,11 @@ TEST(NetworkPort, AResetIsToldAsAReset) {
 // up at its time-out instead of hanging the worker.
 TEST(NetworkPort, AWriteNobodyTakesEndsAtTheWriteTimeout) {
   LoopbackServer server;
-  server.serve([](int client) {  // holds the connection until the client closes it
+  // Holds the connection until the client closes it, however long the
+  // write's time-out takes on a busy machine.
+  server.serve([](int client) {
     pollfd p{client, POLLRDHUP, 0};
-    ::poll(&p, 1, 3000);
+    ::poll(&p, 1, 60000);
   });
   const std::unique_ptr<SerialPort> port =
       session::open_hand_port(server.url("socket"), PortSettings{});
