@@ -22,11 +22,14 @@ class Stream {
   }
 
   // Whether the 4 bytes from `header` are there, reading (never past them)
-  // until the port's frame_rest() after the header came.
+  // until the port's frame_rest() after the header came. What is waiting
+  // then is taken too: this thread may not have run for a while (a busy
+  // machine), and bytes that came meanwhile are not late.
   bool frame_at(std::size_t header) {
     const std::size_t end = header + RESPONSE_SIZE;
     const Time deadline = arrival(header) + port_.frame_rest();
     while (bytes_.size() < end && now_() < deadline) append(port_.read(end - bytes_.size()));
+    if (bytes_.size() < end) take_waiting(end - bytes_.size());
     return bytes_.size() >= end;
   }
 

@@ -102,5 +102,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0ms, {A}}, {30ms, {B}}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A reader that was not running while the rest of a frame came (a busy
+// machine) finds it waiting when it runs again, however late that is.
+TEST(ReadStepLate, TheRestThatCameWhileTheReaderWasNotRunningIsTaken) {
+  ScriptedPort port({{0ms, {0xBB, 0x02}}, {50ms, {0x00, 0x02}}});
+  int calls = 0;
+  const Clock clock = [&] {
+    if (++calls == 2) port.advance(150ms);  // put aside just after reading the header
+    return port.now();
+  };
+  EXPECT_EQ(read_responses(port, clock), std::vector<Bytes>{A});
+  EXPECT_TRUE(port.exhausted());
+}
+
 }  // namespace
 }  // namespace quenvaro

@@ -20,8 +20,9 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // of a header are dropped. A header whose 3 bytes are not all there yet
 // waits for them until the port's frame_rest() after it was read (100 ms on
 // a serial line, 500 ms on a network port, where one TCP retransmission
-// takes 200 ms); if they do not come, the bytes up to the next header among
-// what came are dropped, and that header gets its own wait.
+// takes 200 ms), and takes what is waiting by then too, since the thread
+// may not have run meanwhile; if they do not come, the bytes up to the next
+// header among what came are dropped, and that header gets its own wait.
 //
 // A frame that fails its check (response_valid) is returned as it is,
 // unless a header among its 3 bytes starts 4 bytes that pass it (a stray
