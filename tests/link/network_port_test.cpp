@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <future>
 #include <string_view>
 #include <thread>
 
@@ -214,12 +215,10 @@ TEST(NetworkPort, AResetIsToldAsAReset) {
 // up at its time-out instead of hanging the worker.
 TEST(NetworkPort, AWriteNobodyTakesEndsAtTheWriteTimeout) {
   LoopbackServer server;
-  // Holds the connection until the client closes it, however long the
-  // write's time-out takes on a busy machine.
-  server.serve([](int client) {
-    pollfd p{client, POLLRDHUP, 0};
-    ::poll(&p, 1, 60000);
-  });
+  // Holds the connection, reading nothing, until the write has given up,
+  // however long that takes on a busy machine (gone, the promise ends it too).
+  std::promise<void> given_up;
+  server.serve([done = given_up.get_future().share()](int) { done.wait_for(60s); });
   const std::unique_ptr<SerialPort> port =
       session::open_hand_port(server.url("socket"), PortSettings{});
   try {
@@ -229,6 +228,7 @@ TEST(NetworkPort, AWriteNobodyTakesEndsAtTheWriteTimeout) {
     EXPECT_EQ(std::string(e.what()),
               server.url("socket") + ": 设备无响应，写入超时 (Connection timed out)");
   }
+  given_up.set_value();
 }
 
 const Bytes SERVER_AGREES = {IAC, telnet::DO,   44, IAC, telnet::WILL, 0, IAC, telnet::DO, 0,

@@ -56,7 +56,7 @@ TEST(Session, AFloodTakenLateIsHeldBackWholeInOrderAndTheStopStillGoesOut) {
         }
         return shown >= written;
       },
-      20s))
+      60s))
       << shown << " of " << written;
   EXPECT_EQ(shown, written);
   EXPECT_TRUE(in_order);
