@@ -163,9 +163,11 @@ class HandAgainstSim(unittest.TestCase):
         self.assertIsInstance(silent.exception, HandError)
 
     def test_a_lost_link_raises_on_the_next_request_and_ends_the_session(self):
-        sim = self.start_sim("--hang-up-after", "200")
+        sim = self.start_sim()
         with Hand(sim.port) as h:
             h.nop()
+            # 断开 now, however long the open and the first nop took.
+            sim.process.send_signal(signal.SIGUSR2)
             time.sleep(1)  # the board hangs up meanwhile
             with self.assertRaises(LinkLostError) as lost:
                 h.nop()
