@@ -233,8 +233,9 @@ class LinkStateTest : public QObject {
     for (int k = 0; k < 20; ++k) drag.move_by(-4);
     QVERIFY(!slider->isSliderDown());
     QCOMPARE(c.count(NOT_CONNECTED), 0);
+    // The status may turn before the log has shown its last line.
+    QTRY_COMPARE_WITH_TIMEOUT(c.messages().last(), QStringLiteral("已断开"), 5000);
     const QStringList lines = c.messages();
-    QCOMPARE(lines.last(), QStringLiteral("已断开"));
     QVERIFY2(lines[lines.size() - 2].startsWith(QStringLiteral("连接中断: ")),
              qPrintable(lines.join('\n')));
   }
